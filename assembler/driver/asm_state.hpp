@@ -1,0 +1,197 @@
+// The one assembler-wide state record, grouped by the subsystem that owns each
+// field. Passed explicitly; two assemblies never share one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "driver/diagnostics.hpp"
+#include "driver/file_system.hpp"
+#include "driver/output_file.hpp"
+#include "driver/short_text.hpp"
+#include "source/ext_store.hpp"
+
+// Time of day in hundredths of a second since midnight.
+using Clock = std::function<std::int32_t()>;
+
+struct OptionState {
+    bool symbols_on = false;
+    bool display_on = false;
+    bool listing_on = false;
+    bool smc_on = false;
+    ShortText source_name;
+    ShortText object_name;
+    ShortText smc_name;
+    ShortText symbol_name;
+    ShortText listing_name;
+    std::int32_t start_time = 0;
+    std::int32_t end_time = 0;
+    std::int32_t lines_read = 0;
+    std::int32_t statements_stored = 0;
+};
+
+struct DiagnosticState {
+    std::int16_t error_count = 0;
+    std::int32_t line_number = 0;
+    std::uint8_t subline_number = 0;
+};
+
+struct LineStoreState {
+    ExtHandle handle = 0;
+    std::uint32_t capacity = 0;
+    std::int32_t position = 0;       // next record to write (loading) or read (passes)
+    std::int32_t end = 0;            // after the last record
+    std::int32_t record_position = 0; // the record most recently fetched
+    std::int32_t statement_number = 0;
+    // Position within its physical line of each stored statement, indexed by
+    // the statement number stored in the record (from 1).
+    std::vector<std::uint8_t> sublines;
+    std::uint8_t include_depth = 0;
+};
+
+struct SymbolState {
+    ExtHandle handle = 0;
+    bool allocated = false;
+    std::uint32_t capacity = 0;
+    std::uint32_t block_bytes = 0;
+    std::uint32_t count = 0;
+    std::vector<std::uint8_t> index_low;
+    std::vector<std::uint8_t> index_high;
+    // Pass 3 only: the value a statement read for a record before the record
+    // was defined in pass 3, for the phase-error check.
+    std::vector<std::int32_t> pass3_read_value;
+    std::vector<std::uint8_t> pass3_read;
+};
+
+struct ModuleState {
+    ExtHandle handle = 0;
+    bool allocated = false;
+    std::uint32_t capacity = 0;
+    std::uint32_t block_bytes = 0;
+    std::uint32_t count = 0;
+    std::uint32_t current = 0;
+    char local_symbol_char = '@';
+};
+
+struct EncoderState {
+    bool memory_16 = true;
+    bool index_16 = true;
+    bool auto_detect_widths = false;
+    bool optimize_addresses = false;
+    bool jump_operand = false;
+    char bracket_open = '(';
+    char bracket_close = ')';
+};
+
+struct StatementState {
+    // The statement's bytes; holds 256 and grows only for long data lists.
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(256, 0);
+    std::int32_t length = 0;
+    bool reserve_pending = false;
+    bool binary_pending = false;
+    bool show_value_pending = false;
+    std::int32_t shown_value = 0;
+    bool force_list = false;
+    ShortText binary_file_name;
+};
+
+struct ConditionalState {
+    std::int32_t depth = 0;
+    // State byte of each open level (index = level - 1); grows as needed.
+    std::vector<std::uint8_t> levels;
+};
+
+struct BaseEntry {
+    std::int32_t base = 0;
+    std::int32_t saved_pc = 0;
+};
+
+struct ControlState {
+    std::int32_t start_address = -1;
+    std::int32_t start_line = -1;
+    bool hirom = false;
+    std::array<BaseEntry, 16> base_stack{};
+    std::int16_t base_depth = 1;
+};
+
+struct MacroFrame {
+    std::int32_t return_position = 0;
+    std::uint8_t parameter_count = 0;
+    std::array<ShortText, 32> parameter_names;
+    std::array<ShortText, 32> argument_texts;
+};
+
+struct MacroState {
+    std::int16_t depth = 0;
+    std::array<MacroFrame, 15> frames;
+};
+
+struct InterruptVectors {
+    std::uint16_t nmi = 0;
+    std::uint16_t reset = 0;
+    std::uint16_t brk = 0;
+    std::uint16_t abort = 0;
+    std::uint16_t cop = 0;
+    std::uint16_t irq = 0;
+};
+
+struct CartridgeInfo {
+    ShortText title;
+    std::uint8_t makeup = 0;
+    std::uint8_t type = 0;
+    std::uint8_t rom_size = 0;
+    std::uint8_t sram_size = 0;
+    std::uint8_t country = 0;
+    std::uint8_t license = 0;
+    std::uint8_t version = 0;
+};
+
+struct OutputState {
+    InterruptVectors vectors;
+    bool vectors_defined = false;
+    CartridgeInfo cartridge;
+    bool cartridge_defined = false;
+};
+
+struct AsmState {
+    AsmState(std::ostream& console_stream, FileSystem& file_system,
+             std::uint32_t store_budget_kb = ExtStore::default_budget_kb)
+        : console(console_stream), files(file_system), store(store_budget_kb) {}
+
+    std::ostream& console;
+    FileSystem& files;
+    Clock clock;
+
+    int pass = 0;
+    std::int32_t pc = 0;
+    std::uint8_t block_mode = 0;
+
+    OptionState options;
+    DiagnosticState diagnostics;
+    ExtStore store;
+    LineStoreState lines;
+    SymbolState symbols;
+    ModuleState modules;
+    EncoderState encoder;
+    StatementState statement;
+    ConditionalState conditional;
+    ControlState control;
+    MacroState macros;
+    OutputState output;
+
+    std::unique_ptr<OutputFile> listing_file; // pass 3, when listing_on
+    std::unique_ptr<OutputFile> object_file;  // from the start of pass 3
+};
+
+namespace block_modes {
+inline constexpr std::uint8_t normal = 0;
+inline constexpr std::uint8_t comment = 1;
+inline constexpr std::uint8_t script = 2;
+inline constexpr std::uint8_t interrupts = 4;
+inline constexpr std::uint8_t cartridge = 8;
+inline constexpr std::uint8_t macro_body = 16;
+} // namespace block_modes

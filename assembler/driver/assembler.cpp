@@ -1,0 +1,91 @@
+#include "driver/assembler.hpp"
+
+#include "driver/command_line.hpp"
+#include "driver/pass_driver.hpp"
+#include "source/loader.hpp"
+#include "symbols/module_table.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace {
+
+constexpr std::uint32_t max_line_store = 2097152;
+constexpr std::uint32_t min_line_store = 1048576;
+
+bool allocate_line_store(AsmState& state) {
+    std::uint32_t capacity = static_cast<std::uint32_t>(state.store.largest_free_kb()) * 1024;
+    if (capacity > max_line_store) capacity = max_line_store;
+    state.lines.capacity = capacity;
+    if (capacity < min_line_store) return false;
+    std::uint16_t kilobytes = static_cast<std::uint16_t>(capacity / 1024);
+    if (state.store.largest_free_kb() < kilobytes) return false;
+    return state.store.alloc(kilobytes, state.lines.handle);
+}
+
+// Releases the stores in reverse order of allocation and closes open files
+// without letting a second failure escape.
+void release_all(AsmState& state) {
+    release_module_table(state);
+    release_symbol_table(state);
+    if (state.lines.handle != 0) {
+        state.store.free(state.lines.handle);
+        state.lines.handle = 0;
+    }
+    for (auto* file : {&state.listing_file, &state.object_file}) {
+        if (!*file) continue;
+        try {
+            (*file)->close();
+        } catch (const IoFailure&) {
+        }
+        file->reset();
+    }
+}
+
+int assemble(AsmState& state) {
+    if (!allocate_line_store(state)) {
+        state.console << "not enough memory.\n";
+        return 1;
+    }
+    if (!init_symbol_table(state) || !init_module_table(state)) {
+        state.console << "not enough memory.\n";
+        return 1;
+    }
+    if (load_source(state, state.options.source_name) != 0) return 1;
+    state.console << '\n';
+    state.options.lines_read = state.diagnostics.line_number;
+    state.options.statements_stored = state.lines.statement_number;
+    state.lines.end = state.lines.position;
+    state.control.start_address = -1;
+    state.control.start_line = -1;
+    run_passes(state);
+    state.options.end_time = state.clock();
+    print_elapsed(state);
+    return state.diagnostics.error_count == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int run_assembler(const std::vector<std::string>& arguments, std::ostream& console,
+                  FileSystem& files, const RunOptions& options) {
+    auto state = std::make_unique<AsmState>(console, files, options.store_budget_kb);
+    state->clock = options.clock ? options.clock : Clock(system_time_stamp);
+    state->store.detect();
+    console << "\nVORN assembler v" << vorn_version
+            << "\n65C816 cross-assembler for SNES programs\n\n";
+    parse_command_line(*state, arguments);
+    state->options.start_time = state->clock();
+    int status = arguments.empty() ? 0 : 1;
+    if (!state->options.source_name.empty()) {
+        try {
+            status = assemble(*state);
+        } catch (const StoreFailure&) {
+            status = 1;
+        } catch (const IoFailure& failure) {
+            console << "Runtime error " << failure.code() << ": " << failure.what() << '\n';
+            release_all(*state);
+            return 2;
+        }
+        release_all(*state);
+    }
+    console << '\n';
+    return status;
+}

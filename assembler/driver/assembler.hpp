@@ -1,0 +1,19 @@
+// A whole run of the assembler over its command-line arguments.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "driver/asm_state.hpp"
+
+struct RunOptions {
+    std::uint32_t store_budget_kb = ExtStore::default_budget_kb;
+    Clock clock; // the system clock when empty
+};
+
+// Returns the exit status: 0 only when an assembly ran to its end with no
+// error counted.
+int run_assembler(const std::vector<std::string>& arguments, std::ostream& console,
+                  FileSystem& files, const RunOptions& options = {});

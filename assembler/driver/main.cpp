@@ -1,0 +1,13 @@
+// vorn: a three-pass cross-assembler for the 65C816.
+#include <iostream>
+
+#include "driver/assembler.hpp"
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    RealFileSystem files;
+    int status = run_assembler(arguments, std::cout, files);
+    std::cout.flush();
+    return std::cout ? status : 2;
+}

@@ -1,0 +1,72 @@
+#include "driver/output_file.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr std::size_t buffer_limit = 1 << 16;
+}
+
+OutputFile::OutputFile(std::unique_ptr<ByteFile> file, std::string name)
+    : file_(std::move(file)), name_(std::move(name)) {
+    buffer_.reserve(buffer_limit);
+}
+
+OutputFile::~OutputFile() = default;
+
+void OutputFile::append(const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (buffer_.size() + count > buffer_limit) flush();
+    if (count >= buffer_limit) {
+        file_->seek(size_);
+        file_->write(bytes, count);
+        size_ += count;
+        flushed_ = size_;
+        return;
+    }
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    size_ += count;
+}
+
+void OutputFile::append_zeros(std::uint64_t count) {
+    static constexpr std::uint8_t zeros[4096] = {};
+    while (count > 0) {
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof zeros));
+        append(zeros, piece);
+        count -= piece;
+    }
+}
+
+void OutputFile::write_line(std::string_view text) {
+    append(text.data(), text.size());
+    append("\n", 1);
+}
+
+std::size_t OutputFile::read_at(std::uint64_t offset, void* buffer, std::size_t count) {
+    flush();
+    file_->seek(offset);
+    return file_->read(buffer, count);
+}
+
+void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t count) {
+    flush();
+    file_->seek(offset);
+    file_->write(data, count);
+    size_ = std::max<std::uint64_t>(size_, offset + count);
+    flushed_ = size_;
+}
+
+void OutputFile::flush() {
+    if (buffer_.empty()) return;
+    file_->seek(flushed_);
+    file_->write(buffer_.data(), buffer_.size());
+    flushed_ += buffer_.size();
+    buffer_.clear();
+}
+
+void OutputFile::close() {
+    if (!file_) return;
+    flush();
+    file_->close();
+    file_.reset();
+}

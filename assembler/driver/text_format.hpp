@@ -1,0 +1,26 @@
+// Pure text helpers shared by the listing, the symbol file, the statistics and
+// the line splitter. Their edge behaviour is part of every output format.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/short_text.hpp"
+
+ShortText upper_text(std::string_view text);
+ShortText pad_right(std::string_view text, int width);
+ShortText pad_left(std::string_view text, int width);
+ShortText trim_left(std::string_view text);
+ShortText trim_right(std::string_view text);
+ShortText strip_spaces(std::string_view text);
+ShortText expand_tabs(std::string_view text);
+ShortText int_text(std::int32_t value);
+ShortText hex_text(std::int32_t value, int digits);
+
+inline char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// Trimming as views, for scanning without copies.
+std::string_view trim_left_view(std::string_view text);
+std::string_view trim_right_view(std::string_view text);

@@ -1,0 +1,108 @@
+#include "encoder/keyword_table.hpp"
+
+#include <algorithm>
+
+namespace {
+
+// Row 0 stands for no keyword: its lower-case name never matches an
+// upper-cased word.
+constexpr std::array<KeywordRow, keyword_count> keywords{{
+    {-1, 0x00, "error"},
+    // group 0: implied
+    {0, 0x18, "CLC"}, {0, 0xD8, "CLD"}, {0, 0x58, "CLI"}, {0, 0xB8, "CLV"},
+    {0, 0xCA, "DEX"}, {0, 0x88, "DEY"}, {0, 0xE8, "INX"}, {0, 0xC8, "INY"},
+    {0, 0xEA, "NOP"}, {0, 0x48, "PHA"}, {0, 0x8B, "PHB"}, {0, 0x0B, "PHD"},
+    {0, 0x4B, "PHK"}, {0, 0x08, "PHP"}, {0, 0xDA, "PHX"}, {0, 0x5A, "PHY"},
+    {0, 0x68, "PLA"}, {0, 0xAB, "PLB"}, {0, 0x2B, "PLD"}, {0, 0x28, "PLP"},
+    {0, 0xFA, "PLX"}, {0, 0x7A, "PLY"}, {0, 0x40, "RTI"}, {0, 0x6B, "RTL"},
+    {0, 0x60, "RTS"}, {0, 0x38, "SEC"}, {0, 0xF8, "SED"}, {0, 0x78, "SEI"},
+    {0, 0xDB, "STP"}, {0, 0xEB, "SWA"}, {0, 0xEB, "XBA"}, {0, 0x5B, "TAD"},
+    {0, 0x5B, "TCD"}, {0, 0x1B, "TAS"}, {0, 0x1B, "TCS"}, {0, 0xAA, "TAX"},
+    {0, 0xA8, "TAY"}, {0, 0x7B, "TDA"}, {0, 0x7B, "TDC"}, {0, 0x3B, "TSA"},
+    {0, 0x3B, "TSC"}, {0, 0xBA, "TSX"}, {0, 0x8A, "TXA"}, {0, 0x9A, "TXS"},
+    {0, 0x9B, "TXY"}, {0, 0x98, "TYA"}, {0, 0xBB, "TYX"}, {0, 0xCB, "WAI"},
+    {0, 0xFB, "XCE"},
+    // group 1: accumulator arithmetic, base = (direct,X)
+    {1, 0x61, "ADC"}, {1, 0x21, "AND"}, {1, 0xC1, "CMP"}, {1, 0xC1, "CMA"},
+    {1, 0x41, "EOR"}, {1, 0xA1, "LDA"}, {1, 0x01, "ORA"}, {1, 0xE1, "SBC"},
+    {1, 0x81, "STA"},
+    {2, 0x86, "STX"}, {2, 0x84, "STY"},
+    {3, 0x06, "ASL"}, {3, 0x46, "LSR"}, {3, 0x26, "ROL"}, {3, 0x66, "ROR"},
+    {4, 0xC6, "DEC"}, {4, 0xC6, "DEA"}, {4, 0xE6, "INC"}, {4, 0xE6, "INA"},
+    {5, 0xE0, "CPX"}, {5, 0xC0, "CPY"},
+    {6, 0xA2, "LDX"}, {6, 0xA0, "LDY"},
+    {7, 0x4C, "JMP"},
+    {8, 0xDC, "JML"},
+    {9, 0x20, "JSR"},
+    {10, 0x22, "JSL"},
+    {11, 0x24, "BIT"},
+    // group 12: 8-bit relative branches
+    {12, 0x90, "BCC"}, {12, 0x90, "BLT"}, {12, 0xB0, "BCS"}, {12, 0xB0, "BGE"},
+    {12, 0xF0, "BEQ"}, {12, 0x30, "BMI"}, {12, 0xD0, "BNE"}, {12, 0x10, "BPL"},
+    {12, 0x80, "BRA"}, {12, 0x50, "BVC"}, {12, 0x70, "BVS"},
+    {13, 0x82, "BRL"},
+    {14, 0x54, "MVN"}, {14, 0x44, "MVP"},
+    {15, 0xF4, "PEA"},
+    {16, 0xD4, "PEI"},
+    {17, 0x62, "PER"}, {17, 0xC2, "REP"}, {17, 0xE2, "SEP"},
+    {18, 0x64, "STZ"},
+    {19, 0x14, "TRB"}, {19, 0x04, "TSB"},
+    {20, 0x02, "COP"}, {20, 0x42, "WDM"},
+    {21, 0x00, "BRK"},
+    // directives
+    {-128, 0, "="}, {-128, 0, "EQU"}, {-128, 0, ".EQU"},
+    {-127, 0, ".DB"}, {-127, 0, ".DCB"}, {-127, 0, ".DW"}, {-127, 0, ".DCW"},
+    {-127, 0, ".DL"}, {-127, 0, ".DCL"}, {-127, 0, ".DD"}, {-127, 0, ".DCD"},
+    {-126, 0, ".DSB"}, {-126, 0, ".DSW"}, {-126, 0, ".DSL"}, {-126, 0, ".DSD"},
+    {-125, 0, ".IF"}, {-125, 0, ".IFDEF"}, {-125, 0, ".IFNDEF"}, {-125, 0, ".ELSE"},
+    {-125, 0, ".ENDIF"},
+    {-124, 0, ".BIN"}, {-124, 0, ".INCBIN"},
+    {-123, 0, ".MEM"}, {-123, 0, ".INDEX"}, {-123, 0, ".MX"},
+    {-122, 0, ".PAD"},
+    {-121, 0, ".LROM"}, {-121, 0, ".HROM"}, {-121, 0, ".HIROM"}, {-121, 0, ".OPT"},
+    {-121, 0, ".OPTIMIZE"}, {-121, 0, ".DASM"}, {-121, 0, ".SMC"}, {-121, 0, ".DETECT"},
+    {-121, 0, ".DEBUG"}, {-121, 0, ".LIST"}, {-121, 0, ".SYMBOL"}, {-121, 0, ".MOD"},
+    {-121, 0, ".MODULE"}, {-121, 0, ".LOCCHAR"}, {-121, 0, ".LOCALSYMBOLCHAR"},
+    {-120, 0, ".INCLUDE"}, {-120, 0, ".SRC"}, {-120, 0, ".INCSRC"},
+    {-119, 0, ".COMMENT"},
+    {-118, 0, ".ECHO"},
+    {-117, 0, ".SCRIPT"},
+    {-116, 0, ".BASE"},
+    {-115, 0, ".MACRO"}, {-115, 0, ".ENDM"},
+    {-114, 0, ".ORG"},
+    {-113, 0, ".END"},
+    {-112, 0, ".INT"}, {-112, 0, ".INTERRUPTS"},
+    {-110, 0, ".CART"}, {-110, 0, ".CARTRIDGE"},
+    {-107, 0, ".PAR"}, {-107, 0, ".PARENTHESIS"},
+}};
+
+// Row indexes ordered by name, for a binary search; names are distinct.
+constexpr std::array<std::uint8_t, keyword_count - 1> sorted_indexes = [] {
+    std::array<std::uint8_t, keyword_count - 1> order{};
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint8_t>(i + 1);
+    std::sort(order.begin(), order.end(),
+              [](std::uint8_t a, std::uint8_t b) { return keywords[a].name < keywords[b].name; });
+    return order;
+}();
+
+} // namespace
+
+const KeywordRow& keyword_row(int index) {
+    if (index < 0 || index >= keyword_count) return keywords[0];
+    return keywords[static_cast<std::size_t>(index)];
+}
+
+int lookup_keyword(std::string_view word, int start_index) {
+    // A "." after the first character starts a size suffix, which takes no
+    // part in the lookup; a word that begins with "." is looked up whole.
+    if (!word.empty() && word[0] != '.') {
+        std::size_t dot = word.find('.', 1);
+        if (dot != std::string_view::npos) word = word.substr(0, dot);
+    }
+    if (word.empty() || word.size() > 16) return 0;
+    auto found = std::lower_bound(
+        sorted_indexes.begin(), sorted_indexes.end(), word,
+        [](std::uint8_t index, std::string_view text) { return keywords[index].name < text; });
+    if (found == sorted_indexes.end() || keywords[*found].name != word) return 0;
+    return *found >= start_index ? *found : 0;
+}

@@ -1,0 +1,44 @@
+// Classifies an instruction's operand field into a 65C816 addressing mode,
+// with the requested width and the evaluated value.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/diagnostics.hpp"
+
+struct AsmState;
+
+enum class AddrMode : std::uint8_t {
+    none = 0,
+    immediate = 1,
+    accumulator = 2,
+    direct = 10,
+    direct_x = 11,
+    absolute_y = 12,
+    stack_relative = 13,
+    absolute = 14,
+    long_ = 15,
+    absolute_x = 16,
+    long_x = 17,
+    direct_y = 18,
+    direct_indirect = 20,
+    direct_x_indirect = 21,
+    direct_indirect_y = 22,
+    stack_relative_indirect_y = 23,
+    absolute_x_indirect = 24,
+    absolute_indirect = 25,
+    long_indirect = 30,
+    long_indirect_y = 32,
+};
+
+enum class OperandWidth : std::uint8_t { auto_ = 0, byte = 1, word = 2, long_ = 3 };
+
+struct ParsedOperand {
+    AddrMode mode = AddrMode::none;
+    OperandWidth width = OperandWidth::auto_;
+    std::int32_t value = 0;
+    ErrorCode status = 0;
+};
+
+ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::string_view operand);

@@ -1,0 +1,153 @@
+#include "source/ext_store.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+struct ErrorText {
+    std::uint8_t code;
+    std::string_view text;
+};
+
+constexpr std::array<ErrorText, 27> error_texts{{
+    {0x80, "Function not implemented"},
+    {0x81, "VDISK device detected"},
+    {0x82, "A20 Error occured"},
+    {0x8E, "General driver error"},
+    {0x8F, "Fatal driver error"},
+    {0x90, "HMA does not exist"},
+    {0x91, "HMA is already in use"},
+    {0x92, "Size is smaller then /HMAMIN= parameter"},
+    {0x93, "HMA not allocated"},
+    {0x94, "A20 line still enabled"},
+    {0xA0, "No more free extended memory"},
+    {0xA1, "No more XMS handles"},
+    {0xA2, "Invalid handle"},
+    {0xA3, "Invalid source handle"},
+    {0xA4, "Invalid source offset"},
+    {0xA5, "Invalid destination handle"},
+    {0xA6, "Invalid destination offset"},
+    {0xA7, "Invalid length"},
+    {0xA8, "Move resulted in overlap"},
+    {0xA9, "Parity error"},
+    {0xAA, "Block not locked"},
+    {0xAB, "Block locked"},
+    {0xAC, "Block lock count overflow"},
+    {0xAD, "Lock failure"},
+    {0xB0, "Smaller UMB available"},
+    {0xB1, "No UMBs available"},
+    {0xB2, "Invalid UMB segment number"},
+}};
+
+constexpr std::size_t max_copy = 65535;
+constexpr std::size_t max_handles = 64;
+
+} // namespace
+
+std::string_view ext_error_text(std::uint8_t code) {
+    for (const ErrorText& row : error_texts) {
+        if (row.code == code) return row.text;
+    }
+    return "Unknown XMS error";
+}
+
+ExtStore::ExtStore(std::uint32_t budget_kb) : budget_kb_(std::min<std::uint32_t>(budget_kb, 65535)) {}
+
+std::uint16_t ExtStore::largest_free_kb() const {
+    return static_cast<std::uint16_t>(budget_kb_ - used_kb_);
+}
+
+bool ExtStore::alloc(std::uint16_t kilobytes, ExtHandle& handle) {
+    if (kilobytes > budget_kb_ - used_kb_) {
+        last_error_ = ext_error::no_free_memory;
+        return false;
+    }
+    std::size_t slot = 0;
+    while (slot < in_use_.size() && in_use_[slot]) ++slot;
+    if (slot >= max_handles) {
+        last_error_ = ext_error::no_free_handles;
+        return false;
+    }
+    if (slot == in_use_.size()) {
+        in_use_.push_back(false);
+        blocks_.emplace_back();
+    }
+    blocks_[slot].assign(static_cast<std::size_t>(kilobytes) * 1024, 0);
+    in_use_[slot] = true;
+    used_kb_ += kilobytes;
+    handle = static_cast<ExtHandle>(slot + 1);
+    return true;
+}
+
+bool ExtStore::free(ExtHandle handle) {
+    std::vector<std::uint8_t>* data = block(handle);
+    if (!data) {
+        last_error_ = ext_error::invalid_handle;
+        return false;
+    }
+    used_kb_ -= static_cast<std::uint32_t>(data->size() / 1024);
+    std::vector<std::uint8_t>().swap(*data);
+    in_use_[handle - 1] = false;
+    return true;
+}
+
+bool ExtStore::write(std::size_t count, const void* source, ExtHandle handle,
+                     std::uint32_t offset) {
+    std::vector<std::uint8_t>* data = block(handle);
+    if (fail_next_) {
+        fail_next_ = false;
+        last_error_ = ext_error::invalid_length;
+        return false;
+    }
+    if (!data) {
+        last_error_ = ext_error::invalid_destination_handle;
+        return false;
+    }
+    if (count > max_copy || static_cast<std::uint64_t>(offset) + count > data->size()) {
+        last_error_ = ext_error::invalid_length;
+        return false;
+    }
+    if (count > 0) std::memcpy(data->data() + offset, source, count);
+    return true;
+}
+
+bool ExtStore::read(std::size_t count, void* destination, ExtHandle handle, std::uint32_t offset) {
+    const std::vector<std::uint8_t>* data = block(handle);
+    if (fail_next_) {
+        fail_next_ = false;
+        last_error_ = ext_error::invalid_length;
+        return false;
+    }
+    if (!data) {
+        last_error_ = ext_error::invalid_source_handle;
+        return false;
+    }
+    if (count > max_copy || static_cast<std::uint64_t>(offset) + count > data->size()) {
+        last_error_ = ext_error::invalid_length;
+        return false;
+    }
+    if (count > 0) std::memcpy(destination, data->data() + offset, count);
+    return true;
+}
+
+const std::uint8_t* ExtStore::block_data(ExtHandle handle) const {
+    const std::vector<std::uint8_t>* data = block(handle);
+    return data ? data->data() : nullptr;
+}
+
+std::uint32_t ExtStore::block_size(ExtHandle handle) const {
+    const std::vector<std::uint8_t>* data = block(handle);
+    return data ? static_cast<std::uint32_t>(data->size()) : 0;
+}
+
+std::vector<std::uint8_t>* ExtStore::block(ExtHandle handle) {
+    if (handle == 0 || handle > in_use_.size() || !in_use_[handle - 1]) return nullptr;
+    return &blocks_[handle - 1];
+}
+
+const std::vector<std::uint8_t>* ExtStore::block(ExtHandle handle) const {
+    if (handle == 0 || handle > in_use_.size() || !in_use_[handle - 1]) return nullptr;
+    return &blocks_[handle - 1];
+}

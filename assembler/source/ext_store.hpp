@@ -1,0 +1,63 @@
+// Blocks of "extended memory" addressed by handle and byte offset, realised on
+// ordinary memory with a fixed budget. Data moves only by explicit copies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+using ExtHandle = std::uint16_t;
+
+namespace ext_error {
+inline constexpr std::uint8_t no_free_memory = 0xA0;
+inline constexpr std::uint8_t no_free_handles = 0xA1;
+inline constexpr std::uint8_t invalid_handle = 0xA2;
+inline constexpr std::uint8_t invalid_source_handle = 0xA3;
+inline constexpr std::uint8_t invalid_source_offset = 0xA4;
+inline constexpr std::uint8_t invalid_destination_handle = 0xA5;
+inline constexpr std::uint8_t invalid_destination_offset = 0xA6;
+inline constexpr std::uint8_t invalid_length = 0xA7;
+} // namespace ext_error
+
+// The table text of a store error code, or "Unknown XMS error".
+std::string_view ext_error_text(std::uint8_t code);
+
+class ExtStore {
+  public:
+    static constexpr std::uint32_t default_budget_kb = 65535;
+
+    explicit ExtStore(std::uint32_t budget_kb = default_budget_kb);
+
+    void detect() { present_ = true; }
+    bool present() const { return present_; }
+    std::uint8_t last_error() const { return last_error_; }
+    std::string_view error_text() const { return ext_error_text(last_error_); }
+
+    std::uint16_t largest_free_kb() const;
+    bool alloc(std::uint16_t kilobytes, ExtHandle& handle);
+    bool free(ExtHandle handle);
+    // Copies of 0 to 65535 bytes; a copy that would reach past the end of the
+    // block fails with "Invalid length".
+    bool write(std::size_t count, const void* source, ExtHandle handle, std::uint32_t offset);
+    bool read(std::size_t count, void* destination, ExtHandle handle, std::uint32_t offset);
+    // Direct read-only view of a block, for scanning without a copy; empty for
+    // an invalid handle.
+    const std::uint8_t* block_data(ExtHandle handle) const;
+    std::uint32_t block_size(ExtHandle handle) const;
+
+    // Makes the next copy fail, to test the fatal path.
+    void fail_next_copy() { fail_next_ = true; }
+
+  private:
+    std::vector<std::uint8_t>* block(ExtHandle handle);
+    const std::vector<std::uint8_t>* block(ExtHandle handle) const;
+
+    std::uint32_t budget_kb_;
+    std::uint32_t used_kb_ = 0;
+    bool present_ = false;
+    bool fail_next_ = false;
+    std::uint8_t last_error_ = 0;
+    std::vector<std::vector<std::uint8_t>> blocks_; // handle h is blocks_[h - 1]
+    std::vector<bool> in_use_;
+};

@@ -1,0 +1,30 @@
+// Stored statements: the 18-byte record header with the concatenated field
+// text, the writer and reader, and the splitter that cuts a physical line into
+// statements and a statement into its four fields.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/short_text.hpp"
+
+struct AsmState;
+
+inline constexpr std::size_t record_header_size = 18;
+
+struct LineFields {
+    ShortText label;
+    ShortText opcode;
+    ShortText operand;
+    ShortText comment;
+    std::uint8_t keyword_index = 0;
+};
+
+void store_line_record(AsmState& state, const LineFields& fields);
+// Reads the record at the line-store position and advances past it; sets the
+// line number and the statement's position within its line.
+void fetch_line_record(AsmState& state, LineFields& fields);
+
+// Cuts off and returns the first statement of a physical line.
+ShortText next_statement(ShortText& line);
+LineFields split_fields(std::string_view statement);

@@ -1,0 +1,15 @@
+// Conditional assembly: a stack of levels; only the top decides.
+#pragma once
+
+#include <string_view>
+
+struct AsmState;
+
+bool statement_active(const AsmState& state);
+void if_directive(AsmState& state, std::string_view operand);
+void ifdef_directive(AsmState& state, std::string_view operand);
+void ifndef_directive(AsmState& state, std::string_view operand);
+// A test directive met inside a skipped region: opens a level that stays inactive.
+void skipped_if_directive(AsmState& state);
+void else_directive(AsmState& state);
+void endif_directive(AsmState& state);

@@ -1,0 +1,12 @@
+// Routing of a statement by its keyword row, labels and assignments, macro
+// definitions and returns, and the comment and macro-body block handlers.
+#pragma once
+
+#include "driver/diagnostics.hpp"
+#include "source/line_record.hpp"
+
+struct AsmState;
+
+ErrorCode dispatch_statement(AsmState& state, const LineFields& fields);
+ErrorCode comment_block_line(AsmState& state, const LineFields& fields);
+ErrorCode macro_body_line(AsmState& state, const LineFields& fields);

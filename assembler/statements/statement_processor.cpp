@@ -1,0 +1,162 @@
+#include "statements/statement_processor.hpp"
+
+#include <algorithm>
+
+#include "driver/asm_state.hpp"
+#include "driver/text_format.hpp"
+#include "output/rom_output.hpp"
+#include "source/line_record.hpp"
+#include "statements/binary_include.hpp"
+#include "statements/conditional.hpp"
+#include "statements/dispatch.hpp"
+#include "statements/macro.hpp"
+
+namespace {
+
+void reset_pass_state(AsmState& state) {
+    state.block_mode = block_modes::normal;
+    state.diagnostics.error_count = 0;
+    state.control.base_depth = 1;
+    state.lines.position = 0;
+    state.lines.statement_number = 0;
+    state.pc = state.control.start_address;
+    state.conditional.depth = 0;
+    state.conditional.levels.clear();
+    state.modules.current = 0;
+    state.control.hirom = false;
+    state.encoder = EncoderState{};
+    state.modules.local_symbol_char = '@';
+    state.statement.show_value_pending = false;
+    state.statement.reserve_pending = false;
+    state.output.vectors_defined = false;
+    state.output.cartridge_defined = false;
+    state.statement.binary_pending = false;
+    state.statement.force_list = false;
+    // A call whose ".ENDM" is missing must not leak into the next pass.
+    state.macros.depth = 0;
+    std::fill(state.symbols.pass3_read.begin(), state.symbols.pass3_read.end(), 0);
+    if (state.pc == -1) state.pc = 0x8000;
+}
+
+ErrorCode run_block_handler(AsmState& state, const LineFields& fields) {
+    switch (state.block_mode) {
+    case block_modes::normal: return dispatch_statement(state, fields);
+    case block_modes::macro_body: return macro_body_line(state, fields);
+    case block_modes::comment:
+    case block_modes::script: return comment_block_line(state, fields);
+    case block_modes::interrupts:
+        return interrupt_block_line(state, fields.label, fields.opcode, fields.operand,
+                                    fields.keyword_index);
+    case block_modes::cartridge:
+        return cartridge_block_line(state, fields.label, fields.opcode, fields.operand,
+                                    fields.keyword_index);
+    default: return 0;
+    }
+}
+
+ShortText object_column(AsmState& state) {
+    StatementState& statement = state.statement;
+    ShortText column;
+    if (statement.length >= 1 && statement.length <= 4 && !statement.binary_pending) {
+        for (std::int32_t i = 0; i < statement.length; ++i) {
+            std::uint8_t byte = statement.reserve_pending ? 0 : statement.bytes[i];
+            column.append(hex_text(byte, 2));
+            column.push_back(' ');
+        }
+    } else if (statement.length > 0) {
+        column.push_back('[');
+        column.append(hex_text(statement.length, 6));
+        column.append("] ");
+    } else if (statement.length == 0 && statement.show_value_pending) {
+        column.append("[=");
+        column.append(hex_text(statement.shown_value, 6));
+        column.append("] ");
+        statement.show_value_pending = false;
+    }
+    return column;
+}
+
+void write_object_bytes(AsmState& state) {
+    StatementState& statement = state.statement;
+    if (statement.length <= 0) return;
+    if (statement.binary_pending) {
+        copy_binary_file(state);
+    } else if (statement.reserve_pending) {
+        state.object_file->append_zeros(static_cast<std::uint64_t>(statement.length));
+    } else {
+        std::size_t count = std::min(static_cast<std::size_t>(statement.length),
+                                     statement.bytes.size());
+        state.object_file->append(statement.bytes.data(), count);
+    }
+}
+
+} // namespace
+
+std::string listing_line(std::int32_t line_number, std::int32_t pc, std::string_view object_column,
+                         std::string_view label, std::string_view opcode,
+                         std::string_view operand, std::string_view comment) {
+    std::string line(pad_left(int_text(line_number), 6).view());
+    line += ' ';
+    line += hex_text(pc, 6).view();
+    line += ' ';
+    line += pad_right(object_column, 12).view();
+    line += pad_right(label, 16).view();
+    line += ' ';
+    line += pad_right(opcode, 6).view();
+    line += ' ';
+    line += pad_right(operand, 16).view();
+    if (!comment.empty()) {
+        line += " ; ";
+        line += comment;
+    }
+    if (line.size() > ShortText::max_length) line.resize(ShortText::max_length);
+    return line;
+}
+
+std::int32_t advance_pc(std::int32_t pc, std::int32_t length, bool linear) {
+    auto pattern = static_cast<std::uint32_t>(pc);
+    auto size = static_cast<std::uint32_t>(length);
+    if (linear) return static_cast<std::int32_t>(pattern + size);
+    // Each whole 32 KB moves one bank on; the remainder keeps the sign of the length.
+    std::int32_t banks = length / 0x8000;
+    std::int32_t rest = length % 0x8000;
+    size = static_cast<std::uint32_t>(banks) * 0x10000u + static_cast<std::uint32_t>(rest);
+    return static_cast<std::int32_t>((pattern + size) | 0x8000u);
+}
+
+std::int16_t process_pass(AsmState& state) {
+    reset_pass_state(state);
+    LineFields fields;
+    while (state.lines.position < state.lines.end) {
+        ++state.lines.statement_number;
+        fetch_line_record(state, fields);
+        if (state.macros.depth > 0) substitute_parameters(state, fields);
+        std::int32_t listing_number = state.diagnostics.line_number;
+        StatementState& statement = state.statement;
+        statement.length = 0;
+        run_block_handler(state, fields);
+
+        if (!statement.force_list && !statement_active(state)) {
+            statement.reserve_pending = false;
+            statement.binary_pending = false;
+            continue;
+        }
+        statement.force_list = false;
+        if (state.pass == 3) {
+            if (statement.reserve_pending)
+                std::fill(statement.bytes.begin(), statement.bytes.end(), 0);
+            ShortText column = object_column(state);
+            if (state.options.listing_on && state.listing_file) {
+                state.listing_file->write_line(listing_line(listing_number, state.pc, column,
+                                                            fields.label, fields.opcode,
+                                                            fields.operand, fields.comment));
+            }
+            write_object_bytes(state);
+        }
+        statement.binary_pending = false;
+        statement.reserve_pending = false;
+        state.pc = advance_pc(state.pc, statement.length,
+                              state.control.hirom || state.control.base_depth > 1);
+    }
+    return 0;
+}

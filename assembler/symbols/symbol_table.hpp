@@ -1,0 +1,54 @@
+// The sorted symbol table: fixed-size records in the store, a sorted index of
+// record numbers in two byte planes, binary search by symbol key.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "driver/short_text.hpp"
+
+struct AsmState;
+
+inline constexpr std::uint32_t max_symbols = 40960;
+inline constexpr std::size_t symbol_record_size = 46;
+inline constexpr std::size_t max_name_length = 32;
+inline constexpr std::uint8_t macro_size_code = 255;
+
+struct SymbolRecord {
+    std::uint16_t module = 0;
+    ShortText name; // at most 32 characters
+    std::int32_t value = 0;
+    std::uint8_t size_code = 0;
+    std::uint8_t pass = 0;
+    std::int32_t statement = 0;
+
+    // The 46-byte stored form (little-endian; the reserved byte is 0).
+    std::array<std::uint8_t, symbol_record_size> encode() const;
+    static SymbolRecord decode(const std::uint8_t* bytes);
+};
+
+// A name is local when it begins with '+', '-' or the local-symbol character.
+bool is_local_name(const AsmState& state, std::string_view name);
+
+// name + module right-aligned in 5 columns (+ statement in 7 for '+'/'-' names).
+ShortText symbol_key(const SymbolRecord& record, bool with_statement);
+
+bool init_symbol_table(AsmState& state);
+void release_symbol_table(AsmState& state);
+
+std::uint32_t record_number_at(const AsmState& state, std::uint32_t position);
+SymbolRecord read_symbol_at(AsmState& state, std::uint32_t position);
+void write_symbol_at(AsmState& state, std::uint32_t position, const SymbolRecord& record,
+                     std::uint32_t record_number);
+
+// Lowest position whose name and module match, or -1; fills found on success.
+std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* found = nullptr);
+// Position of the new symbol, or the one's complement of an equal entry's.
+std::int32_t insert_symbol(AsmState& state, SymbolRecord record);
+// The redefinition protocol for labels, equates and macro names (151, 152).
+void define_symbol(AsmState& state, SymbolRecord record);
+
+// Pass 3: remembers the value a statement read for the record at position, so
+// that a later definition with another value reports a phase error.
+void note_symbol_read(AsmState& state, std::uint32_t position, const SymbolRecord& record);
