@@ -37,7 +37,10 @@ enum class OperandWidth : std::uint8_t { auto_ = 0, byte = 1, word = 2, long_ = 
 struct ParsedOperand {
     AddrMode mode = AddrMode::none;
     OperandWidth width = OperandWidth::auto_;
-    std::int32_t value = 0;
+    std::int32_t value = 0; // as evaluated, never truncated
+    // The value the mode was chosen from: its low 16 bits after a same-bank
+    // shortening, else the value itself. The encoders' range checks see it.
+    std::int32_t check_value = 0;
     ErrorCode status = 0;
 };
 

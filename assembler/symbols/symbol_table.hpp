@@ -44,6 +44,11 @@ void write_symbol_at(AsmState& state, std::uint32_t position, const SymbolRecord
 
 // Lowest position whose name and module match, or -1; fills found on success.
 std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* found = nullptr);
+// The label a relative reference ('+' or '-' name) at the current statement
+// means: the nearest '-' label at or before it, or the first '+' label after
+// it, among the labels of that name in the name's module; -1 when none.
+std::int32_t find_relative_label(AsmState& state, std::string_view name,
+                                 SymbolRecord* found = nullptr);
 // Position of the new symbol, or the one's complement of an equal entry's.
 std::int32_t insert_symbol(AsmState& state, SymbolRecord record);
 // The redefinition protocol for labels, equates and macro names (151, 152).

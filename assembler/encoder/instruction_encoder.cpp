@@ -1,0 +1,338 @@
+#include "encoder/instruction_encoder.hpp"
+
+#include <array>
+#include <span>
+
+#include "driver/asm_state.hpp"
+#include "driver/text_format.hpp"
+#include "encoder/operand_parser.hpp"
+#include "encoder/width_tracking.hpp"
+#include "symbols/expression.hpp"
+
+namespace {
+
+// Range test on the operand, applied after the instruction is emitted: a
+// failure only reports, the truncated bytes stay.
+enum class Check : std::uint8_t { none, ff, ffff, ffff_high, always_ff };
+
+// The mnemonics (first three letters of the opcode field) a row is limited to.
+enum class Only : std::uint8_t { any, not_sta, stx, sty, ldx, ldy, inc, dec, per, rep_sep };
+
+struct Opcode {
+    std::uint8_t value;
+    bool fixed; // else an offset to the row's base opcode
+};
+constexpr Opcode plus(std::uint8_t offset) {
+    return {offset, false};
+}
+constexpr Opcode fixed(std::uint8_t opcode) {
+    return {opcode, true};
+}
+
+// Length of an immediate whose size follows the operand width (2 or 3).
+constexpr std::uint8_t by_width = 0;
+
+struct ModeRow {
+    AddrMode mode;
+    std::uint8_t length;
+    Opcode opcode;
+    Check check = Check::none;
+    Only only = Only::any;
+};
+
+using enum AddrMode;
+using C = Check;
+using O = Only;
+
+// clang-format off
+constexpr ModeRow group1[] = { // ADC AND CMP CMA EOR LDA ORA SBC STA; base (direct,X)
+    {immediate, by_width, plus(0x08), C::none, O::not_sta},
+    {direct, 2, plus(0x04)},           {direct_x, 2, plus(0x14)},
+    {absolute_y, 3, plus(0x18), C::ffff_high}, {direct_y, 3, plus(0x18), C::ffff_high},
+    {stack_relative, 2, plus(0x02)},   {absolute, 3, plus(0x0C)},
+    {long_, 4, plus(0x0E)},            {absolute_x, 3, plus(0x1C)},
+    {long_x, 4, plus(0x1E)},           {direct_indirect, 2, plus(0x11)},
+    {direct_x_indirect, 2, plus(0x00)}, {absolute_x_indirect, 2, plus(0x00), C::ff},
+    {direct_indirect_y, 2, plus(0x10)}, {stack_relative_indirect_y, 2, plus(0x12)},
+    {long_indirect, 2, plus(0x06)},    {long_indirect_y, 2, plus(0x16)},
+};
+constexpr ModeRow group2[] = { // STX STY; base direct
+    {direct, 2, plus(0x00)},           {absolute, 3, plus(0x08)},
+    {direct_y, 2, plus(0x10), C::none, O::stx}, {absolute_y, 2, plus(0x10), C::ff, O::stx},
+    {direct_x, 2, plus(0x10), C::none, O::sty}, {absolute_x, 2, plus(0x10), C::always_ff, O::sty},
+    {long_x, 2, plus(0x10), C::ff, O::sty},
+};
+constexpr ModeRow group3[] = { // ASL LSR ROL ROR; base direct
+    {accumulator, 1, plus(0x04)},      {direct, 2, plus(0x00)},
+    {direct_x, 2, plus(0x10)},         {absolute, 3, plus(0x08)},
+    {long_, 3, plus(0x08), C::ffff},   {absolute_x, 3, plus(0x18)},
+    {long_x, 3, plus(0x18), C::ffff},
+};
+constexpr ModeRow group4[] = { // DEC DEA INC INA; base direct
+    {accumulator, 1, fixed(0x1A), C::none, O::inc}, {accumulator, 1, fixed(0x3A), C::none, O::dec},
+    {direct, 2, plus(0x00)},           {direct_x, 2, plus(0x10)},
+    {absolute, 3, plus(0x08)},         {long_, 3, plus(0x08), C::ffff},
+    {absolute_x, 3, plus(0x18)},       {long_x, 3, plus(0x18), C::ffff},
+};
+constexpr ModeRow group5[] = { // CPX CPY; base immediate
+    {immediate, by_width, plus(0x00)}, {direct, 2, plus(0x04)}, {absolute, 3, plus(0x0C)},
+};
+constexpr ModeRow group6[] = { // LDX LDY; base immediate
+    {immediate, by_width, plus(0x00)}, {direct, 2, plus(0x04)},
+    {absolute, 3, plus(0x0C)},         {long_, 3, plus(0x0C), C::ffff},
+    {direct_y, 2, plus(0x14), C::none, O::ldx}, {absolute_y, 3, plus(0x1C), C::none, O::ldx},
+    {direct_x, 2, plus(0x14), C::none, O::ldy}, {absolute_x, 3, plus(0x1C), C::none, O::ldy},
+    {long_x, 3, plus(0x1C), C::ffff, O::ldy},
+};
+constexpr ModeRow group7[] = { // JMP $4C
+    {direct, 3, plus(0x00)},           {absolute, 3, plus(0x00)},
+    {long_, 4, plus(0x10)},
+    {direct_indirect, 3, plus(0x20)},  {absolute_indirect, 3, plus(0x20)},
+    {direct_x_indirect, 3, plus(0x30)}, {absolute_x_indirect, 3, plus(0x30)},
+    {long_indirect, 3, fixed(0xDC)},
+};
+constexpr ModeRow group8[] = { // JML $DC
+    {direct, 4, fixed(0x5C)},          {absolute, 4, fixed(0x5C)},
+    {long_, 4, fixed(0x5C)},
+    {direct_indirect, 3, plus(0x00)},  {absolute_indirect, 3, plus(0x00)},
+    {long_indirect, 3, plus(0x00)},
+};
+constexpr ModeRow group9[] = { // JSR $20
+    {direct, 3, plus(0x00)},           {absolute, 3, plus(0x00)},
+    {long_, 4, plus(0x02)},
+    {direct_x_indirect, 3, fixed(0xFC)}, {absolute_x_indirect, 3, fixed(0xFC)},
+};
+constexpr ModeRow group10[] = { // JSL $22
+    {direct, 4, plus(0x00)}, {absolute, 4, plus(0x00)}, {long_, 4, plus(0x00)},
+};
+constexpr ModeRow group11[] = { // BIT; base direct
+    {immediate, by_width, fixed(0x89)}, {direct, 2, plus(0x00)},
+    {direct_x, 2, plus(0x10)},         {absolute, 3, plus(0x08)},
+    {long_, 3, plus(0x08), C::ffff},   {absolute_x, 3, plus(0x18)},
+    {long_x, 3, plus(0x18), C::ffff},
+};
+constexpr ModeRow group15[] = { // PEA $F4
+    {direct, 3, plus(0x00)},           {absolute, 3, plus(0x00)},
+    {long_, 3, plus(0x00), C::ffff},
+    {direct_indirect, 3, plus(0x00)},  {absolute_indirect, 3, plus(0x00)},
+};
+constexpr ModeRow group16[] = { // PEI $D4
+    {direct, 2, plus(0x00)}, {direct_indirect, 2, plus(0x00)},
+};
+constexpr ModeRow group17[] = { // PER REP SEP
+    {immediate, 3, plus(0x00), C::ffff, O::per}, {immediate, 2, plus(0x00), C::ff, O::rep_sep},
+};
+constexpr ModeRow group18[] = { // STZ; base direct
+    {direct, 2, plus(0x00)},           {direct_x, 2, plus(0x10)},
+    {absolute, 3, plus(0x38)},         {long_, 3, plus(0x38), C::ffff},
+    {absolute_x, 3, plus(0x3A)},       {long_x, 3, plus(0x3A), C::ffff},
+};
+constexpr ModeRow group19[] = { // TRB TSB; base direct
+    {direct, 2, plus(0x00)}, {absolute, 3, plus(0x08)}, {long_, 3, plus(0x08), C::ffff},
+};
+constexpr ModeRow group20[] = { // COP WDM: a signature byte
+    {direct, 2, plus(0x00)},
+};
+// clang-format on
+
+// The groups read from a table; the empty entries have handlers of their own
+// (0 implied, 12 and 13 branches, 14 block moves, 21 BRK).
+constexpr std::array<std::span<const ModeRow>, 22> group_tables{{
+    {},      group1, group2, group3, group4,  group5,  group6,  group7,  group8,  group9,  group10,
+    group11, {},     {},     {},     group15, group16, group17, group18, group19, group20, {},
+}};
+
+bool applies(Only only, std::string_view mnemonic) {
+    switch (only) {
+    case O::any:
+        return true;
+    case O::not_sta:
+        return mnemonic != "STA";
+    case O::stx:
+        return mnemonic == "STX";
+    case O::sty:
+        return mnemonic == "STY";
+    case O::ldx:
+        return mnemonic == "LDX";
+    case O::ldy:
+        return mnemonic == "LDY";
+    case O::inc:
+        return mnemonic == "INC" || mnemonic == "INA";
+    case O::dec:
+        return mnemonic == "DEC" || mnemonic == "DEA";
+    case O::per:
+        return mnemonic == "PER";
+    case O::rep_sep:
+        return mnemonic != "PER";
+    }
+    return false;
+}
+
+const ModeRow *find_row(std::span<const ModeRow> rows, AddrMode mode, std::string_view mnemonic) {
+    for (const ModeRow &row : rows)
+        if (row.mode == mode && applies(row.only, mnemonic)) return &row;
+    return nullptr;
+}
+
+ErrorCode range_error(Check check, std::int32_t value) {
+    switch (check) {
+    case C::none:
+        return 0;
+    case C::ff:
+        return value < 0 || value > 0xFF ? errors::out_of_range_ff : 0;
+    case C::ffff:
+        return value < 0 || value > 0xFFFF ? errors::out_of_range_ffff : 0;
+    case C::ffff_high:
+        return value > 0xFFFF ? errors::out_of_range_ffff : 0;
+    case C::always_ff:
+        return errors::out_of_range_ff;
+    }
+    return 0;
+}
+
+std::uint8_t byte_of(std::int32_t value, int index) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * index));
+}
+
+int immediate_length(const ParsedOperand &parsed) {
+    bool small = parsed.width == OperandWidth::byte ||
+                 (parsed.width == OperandWidth::auto_ && parsed.value >= 0 && parsed.value <= 0xFF);
+    return small ? 2 : 3;
+}
+
+bool blank(std::string_view operand) {
+    return trim_left_view(operand).empty();
+}
+
+ParsedOperand parse_for(AsmState &state, int group, std::string_view opcode,
+                        std::string_view operand) {
+    bool jump = group == 7 || group == 9;
+    state.encoder.jump_operand = jump;
+    ParsedOperand parsed = parse_operand(state, opcode, operand);
+    state.encoder.jump_operand = false;
+    return parsed;
+}
+
+// REP and SEP immediates move the tracked widths when detection is on.
+void track_status_bits(AsmState &state, std::string_view mnemonic, std::int32_t value) {
+    if (!state.encoder.auto_detect_widths || (mnemonic != "REP" && mnemonic != "SEP")) return;
+    std::string_view width = mnemonic == "REP" ? "16" : "8";
+    if (value & 0x20) set_memory_width(state, width);
+    if (value & 0x10) set_index_width(state, width);
+}
+
+ErrorCode encode_from_table(AsmState &state, int group, std::string_view opcode,
+                            std::string_view operand, std::uint8_t base) {
+    ErrorCode status = 0;
+    if (group == 3 || group == 4) {
+        if (blank(operand)) operand = "A";
+    } else if (blank(operand)) {
+        diagnose(state, errors::no_operand, status);
+        return status;
+    }
+    ParsedOperand parsed = parse_for(state, group, opcode, operand);
+    status = parsed.status;
+    std::vector<std::uint8_t> &bytes = state.statement.bytes;
+    for (int i = 1; i <= 3; ++i)
+        bytes[i] = byte_of(parsed.value, i - 1);
+    std::string_view mnemonic = opcode.substr(0, 3);
+    const ModeRow *row = find_row(group_tables[group], parsed.mode, mnemonic);
+    if (row == nullptr) {
+        diagnose(state, errors::illegal_addressing_mode, status);
+        return status;
+    }
+    bytes[0] =
+        row->opcode.fixed ? row->opcode.value : static_cast<std::uint8_t>(base + row->opcode.value);
+    state.statement.length = row->length == by_width ? immediate_length(parsed) : row->length;
+    if (ErrorCode code = range_error(row->check, parsed.check_value)) diagnose(state, code, status);
+    if (group == 17) track_status_bits(state, mnemonic, parsed.value);
+    return status;
+}
+
+ErrorCode encode_brk(AsmState &state, std::string_view opcode, std::string_view operand,
+                     std::uint8_t base) {
+    ErrorCode status = 0;
+    state.statement.bytes[0] = base;
+    state.statement.length = 1;
+    if (blank(operand)) return 0;
+    ParsedOperand parsed = parse_operand(state, opcode, operand);
+    status = parsed.status;
+    if (parsed.mode != AddrMode::direct) {
+        diagnose(state, errors::illegal_addressing_mode, status);
+        return status;
+    }
+    state.statement.bytes[1] = byte_of(parsed.value, 0);
+    state.statement.length = 2;
+    return status;
+}
+
+// Branches: the operand is a plain expression, the target address. The 8-bit
+// branches look at it only in pass 3; before, only their length matters.
+ErrorCode encode_branch(AsmState &state, std::string_view operand, std::uint8_t base, int length) {
+    std::vector<std::uint8_t> &bytes = state.statement.bytes;
+    bytes[0] = base;
+    for (int i = 1; i < length; ++i)
+        bytes[i] = 0;
+    state.statement.length = length;
+    ErrorCode status = 0;
+    if (length == 2 && state.pass != 3) return status;
+    if (blank(operand)) {
+        diagnose(state, errors::no_operand, status);
+        return status;
+    }
+    EvalResult target = evaluate_expression(state, operand);
+    if (target.code != 0) return target.code;
+    std::int64_t displacement =
+        static_cast<std::int64_t>(target.value) - (static_cast<std::int64_t>(state.pc) + length);
+    std::int64_t limit = length == 2 ? 0x80 : 0x8000;
+    if (displacement < -limit || displacement >= limit) {
+        diagnose(state, errors::branch_out_of_range, status);
+        return status;
+    }
+    for (int i = 1; i < length; ++i)
+        bytes[i] = byte_of(static_cast<std::int32_t>(displacement), i - 1);
+    return status;
+}
+
+// The operand bytes are written in machine-code order: destination bank first.
+ErrorCode encode_block_move(AsmState &state, std::string_view operand, std::uint8_t base) {
+    std::vector<std::uint8_t> &bytes = state.statement.bytes;
+    bytes[0] = base;
+    bytes[1] = 0;
+    bytes[2] = 0;
+    state.statement.length = 3;
+    ErrorCode status = 0;
+    std::size_t comma = operand.find(',');
+    if (comma == std::string_view::npos) {
+        diagnose(state, errors::illegal_addressing_mode, status);
+        return status;
+    }
+    EvalResult first = evaluate_expression(state, operand.substr(0, comma));
+    EvalResult second = evaluate_expression(state, operand.substr(comma + 1));
+    bytes[1] = first.code != 0 ? 0 : byte_of(first.value, 0);
+    bytes[2] = second.code != 0 ? 0 : byte_of(second.value, 0);
+    return second.code;
+}
+
+} // namespace
+
+ErrorCode encode_instruction(AsmState &state, int group, std::string_view opcode,
+                             std::string_view operand, std::uint8_t base_opcode) {
+    switch (group) {
+    case 0:
+        state.statement.bytes[0] = base_opcode;
+        state.statement.length = 1;
+        return 0;
+    case 12:
+        return encode_branch(state, operand, base_opcode, 2);
+    case 13:
+        return encode_branch(state, operand, base_opcode, 3);
+    case 14:
+        return encode_block_move(state, operand, base_opcode);
+    case 21:
+        return encode_brk(state, opcode, operand, base_opcode);
+    default:
+        if (group < 0 || group >= static_cast<int>(group_tables.size())) return 0;
+        return encode_from_table(state, group, opcode, operand, base_opcode);
+    }
+}

@@ -1,0 +1,195 @@
+#include "encoder/operand_parser.hpp"
+
+#include <array>
+
+#include "driver/asm_state.hpp"
+#include "driver/short_text.hpp"
+#include "encoder/width_tracking.hpp"
+#include "symbols/expression.hpp"
+
+namespace {
+
+constexpr std::array<std::string_view, 4> index_mnemonics{"LDX", "CPX", "LDY", "CPY"};
+constexpr std::array<std::string_view, 8> accumulator_mnemonics{"ADC", "AND", "CMP", "CMA",
+                                                                "EOR", "LDA", "ORA", "SBC"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N> &list, std::string_view mnemonic) {
+    for (std::string_view name : list)
+        if (name == mnemonic) return true;
+    return false;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+bool starts_with(std::string_view text, char c) {
+    return !text.empty() && text.front() == c;
+}
+
+int bank_of(std::int32_t value) {
+    return static_cast<int>((static_cast<std::uint32_t>(value) >> 16) & 0xFF);
+}
+
+bool in_range(std::int32_t value, std::int32_t high) {
+    return value >= 0 && value <= high;
+}
+
+OperandWidth suffix_width(std::string_view opcode) {
+    if (contains(opcode, ".B")) return OperandWidth::byte;
+    if (contains(opcode, ".W")) return OperandWidth::word;
+    if (contains(opcode, ".L")) return OperandWidth::long_;
+    return OperandWidth::auto_;
+}
+
+// An explicit ".B" or ".W" on an immediate of a width-tracked mnemonic
+// switches the tracked width, so later unmarked immediates follow it.
+void detect_width(AsmState &state, std::string_view mnemonic, OperandWidth suffix) {
+    if (suffix != OperandWidth::byte && suffix != OperandWidth::word) return;
+    bool to_16 = suffix == OperandWidth::word;
+    std::string_view text = to_16 ? "16" : "8";
+    if (listed(index_mnemonics, mnemonic) && state.encoder.index_16 != to_16)
+        set_index_width(state, text);
+    if (listed(accumulator_mnemonics, mnemonic) && state.encoder.memory_16 != to_16)
+        set_memory_width(state, text);
+}
+
+void erase_all(ShortText &text, std::string_view part) {
+    for (std::size_t at = text.view().find(part); at != std::string_view::npos;
+         at = text.view().find(part))
+        text.erase(at, part.size());
+}
+
+ShortText expression_text(const AsmState &state, const ShortText &operand) {
+    ShortText text = operand;
+    if (state.encoder.bracket_open != '(') {
+        erase_all(text, "(");
+        erase_all(text, ")");
+    }
+    erase_all(text, "[");
+    erase_all(text, "]");
+    erase_all(text, ",X");
+    erase_all(text, ",Y");
+    erase_all(text, ",S");
+    return text;
+}
+
+OperandWidth immediate_default(const AsmState &state, std::string_view mnemonic) {
+    if (listed(index_mnemonics, mnemonic))
+        return state.encoder.index_16 ? OperandWidth::word : OperandWidth::byte;
+    if (listed(accumulator_mnemonics, mnemonic) || mnemonic == "BIT")
+        return state.encoder.memory_16 ? OperandWidth::word : OperandWidth::byte;
+    return OperandWidth::auto_;
+}
+
+void evaluate(AsmState &state, std::string_view mnemonic, std::string_view operand,
+              const ShortText &expression, ParsedOperand &parsed) {
+    if (operand == "A") return;
+    bool immediate = starts_with(expression, '#');
+    EvalResult result =
+        evaluate_expression(state, immediate ? expression.view().substr(1) : expression.view());
+    parsed.value = result.code != 0 ? 0 : result.value;
+    parsed.status = result.code;
+    if (immediate && parsed.width == OperandWidth::auto_)
+        parsed.width = immediate_default(state, mnemonic);
+    // An unsettled value must not pick a form that a later pass cannot keep.
+    if (result.code > 0 && parsed.width == OperandWidth::auto_)
+        parsed.width = immediate ? OperandWidth::byte : OperandWidth::word;
+}
+
+AddrMode by_width(OperandWidth width, std::int32_t value, AddrMode small, AddrMode large) {
+    if (width == OperandWidth::auto_) return in_range(value, 0xFF) ? small : large;
+    return width == OperandWidth::byte ? small : large;
+}
+
+AddrMode parenthesised_mode(const AsmState &state, std::string_view operand,
+                            ParsedOperand &parsed) {
+    std::int32_t v = parsed.value;
+    if (state.encoder.optimize_addresses && bank_of(v) == bank_of(state.pc)) v &= 0xFFFF;
+    parsed.check_value = v;
+    if (contains(operand, ",S),Y")) return AddrMode::stack_relative_indirect_y;
+    if (contains(operand, "),Y")) return AddrMode::direct_indirect_y;
+    if (contains(operand, ",X)"))
+        return by_width(parsed.width, v, AddrMode::direct_x_indirect,
+                        AddrMode::absolute_x_indirect);
+    if (!contains(operand, ","))
+        return by_width(parsed.width, v, AddrMode::direct_indirect, AddrMode::absolute_indirect);
+    return AddrMode::none;
+}
+
+AddrMode bracketed_mode(std::string_view operand) {
+    if (contains(operand, "],Y")) return AddrMode::long_indirect_y;
+    if (!contains(operand, ",")) return AddrMode::long_indirect;
+    return AddrMode::none;
+}
+
+AddrMode three_sizes(OperandWidth width, std::int32_t v, AddrMode direct, AddrMode absolute,
+                     AddrMode long_form) {
+    switch (width) {
+    case OperandWidth::byte:
+        return direct;
+    case OperandWidth::word:
+        return absolute;
+    case OperandWidth::long_:
+        return long_form;
+    case OperandWidth::auto_:
+        break;
+    }
+    if (in_range(v, 0xFF)) return direct;
+    return in_range(v, 0xFFFF) ? absolute : long_form;
+}
+
+AddrMode plain_mode(const AsmState &state, std::string_view operand, ParsedOperand &parsed) {
+    const EncoderState &encoder = state.encoder;
+    std::int32_t v = parsed.value;
+    bool same_bank = bank_of(v) == bank_of(state.pc);
+    if ((encoder.optimize_addresses || encoder.jump_operand) &&
+        parsed.width != OperandWidth::long_ && same_bank)
+        v &= 0xFFFF;
+    parsed.check_value = v;
+    OperandWidth width = parsed.width;
+    if (contains(operand, ",X"))
+        return three_sizes(width, v, AddrMode::direct_x, AddrMode::absolute_x, AddrMode::long_x);
+    if (contains(operand, ",Y"))
+        return by_width(width, v, AddrMode::direct_y, AddrMode::absolute_y);
+    if (contains(operand, ",S")) return AddrMode::stack_relative;
+    AddrMode mode = three_sizes(width, v, AddrMode::direct, AddrMode::absolute, AddrMode::long_);
+    // A jump from outside bank 0 into bank 0 cannot stay within its own bank.
+    if (width == OperandWidth::auto_ && encoder.jump_operand && mode != AddrMode::long_ &&
+        bank_of(state.pc) != 0 && bank_of(parsed.value) == 0)
+        mode = AddrMode::long_;
+    return mode;
+}
+
+AddrMode choose_mode(const AsmState &state, std::string_view operand, ParsedOperand &parsed) {
+    parsed.check_value = parsed.value;
+    if (operand == "A") return AddrMode::accumulator;
+    if (starts_with(operand, '#')) return AddrMode::immediate;
+    if (starts_with(operand, '(') && contains(operand, ")"))
+        return parenthesised_mode(state, operand, parsed);
+    if (starts_with(operand, '[') && contains(operand, "]")) return bracketed_mode(operand);
+    return plain_mode(state, operand, parsed);
+}
+
+} // namespace
+
+ParsedOperand parse_operand(AsmState &state, std::string_view opcode, std::string_view operand) {
+    ParsedOperand parsed;
+    ShortText text(operand);
+    std::size_t mark = 0;
+    if (!text.empty() && std::string_view("#([{").find(text.front()) != std::string_view::npos)
+        mark = 1;
+    if (text.size() > mark && text[mark] == '!') {
+        parsed.width = OperandWidth::word;
+        text.erase(mark, 1);
+    }
+    OperandWidth suffix = suffix_width(opcode);
+    if (suffix != OperandWidth::auto_) parsed.width = suffix;
+    std::string_view mnemonic = opcode.substr(0, 3);
+    if (state.encoder.auto_detect_widths && starts_with(text, '#'))
+        detect_width(state, mnemonic, suffix);
+    evaluate(state, mnemonic, text, expression_text(state, text), parsed);
+    parsed.mode = choose_mode(state, text, parsed);
+    return parsed;
+}

@@ -1,0 +1,90 @@
+#include "statements/data_directives.hpp"
+
+#include <cstdint>
+
+#include "driver/asm_state.hpp"
+#include "driver/text_format.hpp"
+#include "symbols/expression.hpp"
+
+namespace {
+
+bool is_quote(char c) {
+    return c == '"' || c == '\'';
+}
+
+// Length of the first item of a list: up to the first "," outside quotes,
+// never before the second character. A quote opens a run only outside
+// quotes, and only the same character closes it.
+std::size_t item_length(std::string_view list) {
+    char open_quote = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        char c = list[i];
+        if (open_quote != 0) {
+            if (c == open_quote) open_quote = 0;
+        } else if (is_quote(c)) {
+            open_quote = c;
+        } else if (c == ',' && i > 0) {
+            return i;
+        }
+    }
+    return list.size();
+}
+
+void append_element(StatementState &statement, std::uint32_t value, int size) {
+    auto at = static_cast<std::size_t>(statement.length);
+    if (statement.bytes.size() < at + size) statement.bytes.resize(at + size, 0);
+    for (int i = 0; i < size; ++i)
+        statement.bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    statement.length += size;
+}
+
+// Each character up to the closing quote (or the item's end) is one element.
+void append_string(StatementState &statement, std::string_view item, int size) {
+    std::string_view body = item.substr(1);
+    body = body.substr(0, body.find(item.front()));
+    for (char c : body)
+        append_element(statement, static_cast<unsigned char>(c), size);
+}
+
+ErrorCode data_range_error(std::int32_t value, int size) {
+    if (size == 1 && (value < -128 || value > 255)) return errors::out_of_range_ff;
+    if (size == 2 && (value < -32768 || value > 65535)) return errors::out_of_range_ffff;
+    return 0;
+}
+
+} // namespace
+
+ErrorCode define_data(AsmState &state, std::string_view operand, int element_size) {
+    ErrorCode status = 0;
+    std::string_view rest = operand;
+    while (!(rest = trim_left_view(rest)).empty()) {
+        std::size_t length = item_length(rest);
+        std::string_view item = trim_right_view(rest.substr(0, length));
+        rest.remove_prefix(length < rest.size() ? length + 1 : length);
+        if (is_quote(item.front())) {
+            append_string(state.statement, item, element_size);
+            continue;
+        }
+        EvalResult result = evaluate_expression(state, item);
+        if (result.code != 0) status = result.code;
+        std::int32_t value = result.code != 0 ? 0 : result.value;
+        if (ErrorCode code = data_range_error(value, element_size)) diagnose(state, code, status);
+        append_element(state.statement, static_cast<std::uint32_t>(value), element_size);
+    }
+    return status;
+}
+
+ErrorCode reserve_space(AsmState &state, std::string_view operand, int element_size) {
+    EvalResult result = evaluate_expression(state, operand);
+    if (result.code != 0) return result.code;
+    std::int64_t length = static_cast<std::int64_t>(result.value) * element_size;
+    ErrorCode status = 0;
+    // A negative or overflowing count would move the program counter back.
+    if (length < 0 || length > INT32_MAX) {
+        diagnose(state, errors::operand_out_of_range, status);
+        return status;
+    }
+    state.statement.length = static_cast<std::int32_t>(length);
+    state.statement.reserve_pending = true;
+    return status;
+}

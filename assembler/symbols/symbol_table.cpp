@@ -1,0 +1,312 @@
+#include "symbols/symbol_table.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/asm_state.hpp"
+#include "driver/diagnostics.hpp"
+
+namespace {
+
+constexpr std::uint8_t unused_high_byte = 160; // every unused position reads as record 40960
+constexpr std::uint32_t min_capacity = 256;
+constexpr int module_columns = 5;
+constexpr int statement_columns = 7;
+
+// A symbol key in a fixed buffer: name (at most 255 bytes for a lookup text)
+// + module in 5 columns + statement in 7 columns.
+struct KeyBuffer {
+    char text[ShortText::max_length + module_columns + statement_columns + 10];
+    std::size_t length = 0;
+
+    void append(std::string_view part) {
+        std::memcpy(text + length, part.data(), part.size());
+        length += part.size();
+    }
+    // Decimal right-aligned in width columns, left-padded with spaces; wider
+    // numbers keep all their digits.
+    void append_number(std::uint32_t number, int width) {
+        char digits[10];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        for (int i = count; i < width; ++i) text[length++] = ' ';
+        while (count > 0) text[length++] = digits[--count];
+    }
+    std::string_view view() const { return std::string_view(text, length); }
+};
+
+bool is_relative_name(std::string_view name) {
+    return !name.empty() && (name[0] == '+' || name[0] == '-');
+}
+
+std::uint16_t module_of(const AsmState& state, std::string_view name) {
+    return is_local_name(state, name) ? static_cast<std::uint16_t>(state.modules.current) : 0;
+}
+
+void build_key(KeyBuffer& key, std::string_view name, std::uint32_t module,
+               std::int32_t statement, bool with_statement) {
+    key.length = 0;
+    key.append(name);
+    key.append_number(module, module_columns);
+    if (with_statement && is_relative_name(name))
+        key.append_number(static_cast<std::uint32_t>(statement), statement_columns);
+}
+
+std::uint32_t read_u16(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0] | (bytes[1] << 8));
+}
+
+std::int32_t read_i32(const std::uint8_t* bytes) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
+                                     (static_cast<std::uint32_t>(bytes[1]) << 8) |
+                                     (static_cast<std::uint32_t>(bytes[2]) << 16) |
+                                     (static_cast<std::uint32_t>(bytes[3]) << 24));
+}
+
+void write_i32(std::uint8_t* bytes, std::int32_t value) {
+    auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+// The raw stored form of the record at a position.
+void read_raw_at(AsmState& state, std::uint32_t position,
+                 std::array<std::uint8_t, symbol_record_size>& raw) {
+    std::uint32_t number = position < max_symbols ? record_number_at(state, position) : max_symbols;
+    if (number >= max_symbols) store_failure(state);
+    if (!state.store.read(symbol_record_size, raw.data(), state.symbols.handle,
+                          number * static_cast<std::uint32_t>(symbol_record_size)))
+        store_failure(state);
+}
+
+void entry_key(AsmState& state, std::uint32_t position, bool with_statement, KeyBuffer& key) {
+    std::array<std::uint8_t, symbol_record_size> raw;
+    read_raw_at(state, position, raw);
+    std::size_t length = std::min<std::size_t>(raw[2], max_name_length);
+    std::string_view name(reinterpret_cast<const char*>(raw.data() + 3), length);
+    build_key(key, name, read_u16(raw.data()), read_i32(raw.data() + 41), with_statement);
+}
+
+// First position whose key is not below probe (or, with after_equal, above it).
+std::uint32_t search_position(AsmState& state, std::string_view probe, bool with_statement,
+                              bool after_equal) {
+    std::uint32_t low = 0;
+    std::uint32_t high = state.symbols.count;
+    KeyBuffer key;
+    while (low < high) {
+        std::uint32_t middle = low + (high - low) / 2;
+        entry_key(state, middle, with_statement, key);
+        int order = key.view().compare(probe);
+        if (order < 0 || (after_equal && order == 0)) low = middle + 1;
+        else high = middle;
+    }
+    return low;
+}
+
+bool short_key_equals(AsmState& state, std::uint32_t position, std::string_view probe) {
+    KeyBuffer key;
+    entry_key(state, position, false, key);
+    return key.view() == probe;
+}
+
+void set_index(AsmState& state, std::uint32_t position, std::uint32_t number) {
+    state.symbols.index_low[position] = static_cast<std::uint8_t>(number & 0xFF);
+    state.symbols.index_high[position] = static_cast<std::uint8_t>(number >> 8);
+}
+
+void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
+    SymbolState& symbols = state.symbols;
+    if (state.pass != 3 || number >= symbols.pass3_read.size() || !symbols.pass3_read[number])
+        return;
+    if (symbols.pass3_read_value[number] == value) return;
+    ErrorCode status = 0;
+    diagnose(state, errors::phase_error, status);
+}
+
+} // namespace
+
+std::array<std::uint8_t, symbol_record_size> SymbolRecord::encode() const {
+    std::array<std::uint8_t, symbol_record_size> bytes{};
+    bytes[0] = static_cast<std::uint8_t>(module & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(module >> 8);
+    std::size_t length = std::min(name.size(), max_name_length);
+    bytes[2] = static_cast<std::uint8_t>(length);
+    if (length > 0) std::memcpy(bytes.data() + 3, name.data(), length);
+    write_i32(bytes.data() + 35, value);
+    bytes[39] = size_code;
+    bytes[40] = pass;
+    write_i32(bytes.data() + 41, statement);
+    return bytes;
+}
+
+SymbolRecord SymbolRecord::decode(const std::uint8_t* bytes) {
+    SymbolRecord record;
+    record.module = static_cast<std::uint16_t>(read_u16(bytes));
+    std::size_t length = std::min<std::size_t>(bytes[2], max_name_length);
+    record.name.assign(std::string_view(reinterpret_cast<const char*>(bytes + 3), length));
+    record.value = read_i32(bytes + 35);
+    record.size_code = bytes[39];
+    record.pass = bytes[40];
+    record.statement = read_i32(bytes + 41);
+    return record;
+}
+
+bool is_local_name(const AsmState& state, std::string_view name) {
+    if (name.empty()) return false;
+    char first = name[0];
+    return first == '+' || first == '-' || first == state.modules.local_symbol_char;
+}
+
+ShortText symbol_key(const SymbolRecord& record, bool with_statement) {
+    KeyBuffer key;
+    build_key(key, record.name.view(), record.module, record.statement, with_statement);
+    return ShortText(key.view());
+}
+
+bool init_symbol_table(AsmState& state) {
+    SymbolState& symbols = state.symbols;
+    std::uint32_t capacity = static_cast<std::uint32_t>(state.store.largest_free_kb()) * 1024 /
+                             static_cast<std::uint32_t>(symbol_record_size);
+    capacity = std::min(capacity, max_symbols);
+    capacity = capacity * symbol_record_size / 1024 * 1024 / symbol_record_size;
+    symbols.capacity = capacity;
+    if (capacity < min_capacity) return false;
+    auto kilobytes = static_cast<std::uint16_t>(capacity * symbol_record_size / 1024);
+    if (state.store.largest_free_kb() < kilobytes || kilobytes == 0) {
+        symbols.capacity = 0;
+        return false;
+    }
+    symbols.index_low.assign(max_symbols, 0);
+    symbols.index_high.assign(max_symbols, unused_high_byte);
+    symbols.pass3_read_value.assign(max_symbols, 0);
+    symbols.pass3_read.assign(max_symbols, 0);
+    if (!state.store.alloc(kilobytes, symbols.handle)) {
+        symbols.capacity = 0;
+        return false;
+    }
+    symbols.allocated = true;
+    symbols.block_bytes = static_cast<std::uint32_t>(kilobytes) * 1024;
+    symbols.count = 0;
+    return true;
+}
+
+void release_symbol_table(AsmState& state) {
+    SymbolState& symbols = state.symbols;
+    if (symbols.allocated) state.store.free(symbols.handle);
+    symbols.allocated = false;
+    symbols.handle = 0;
+    std::vector<std::uint8_t>().swap(symbols.index_low);
+    std::vector<std::uint8_t>().swap(symbols.index_high);
+    std::vector<std::int32_t>().swap(symbols.pass3_read_value);
+    std::vector<std::uint8_t>().swap(symbols.pass3_read);
+}
+
+std::uint32_t record_number_at(const AsmState& state, std::uint32_t position) {
+    return static_cast<std::uint32_t>(state.symbols.index_high[position]) * 256 +
+           state.symbols.index_low[position];
+}
+
+SymbolRecord read_symbol_at(AsmState& state, std::uint32_t position) {
+    std::array<std::uint8_t, symbol_record_size> raw;
+    read_raw_at(state, position, raw);
+    return SymbolRecord::decode(raw.data());
+}
+
+void write_symbol_at(AsmState& state, std::uint32_t position, const SymbolRecord& record,
+                     std::uint32_t record_number) {
+    set_index(state, position, record_number);
+    auto bytes = record.encode();
+    if (!state.store.write(symbol_record_size, bytes.data(), state.symbols.handle,
+                           record_number * static_cast<std::uint32_t>(symbol_record_size)))
+        store_failure(state);
+}
+
+std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* found) {
+    if (state.symbols.count == 0) return -1;
+    KeyBuffer probe;
+    build_key(probe, name, module_of(state, name), 0, false);
+    std::uint32_t position = search_position(state, probe.view(), false, false);
+    if (position >= state.symbols.count || !short_key_equals(state, position, probe.view()))
+        return -1;
+    if (found) *found = read_symbol_at(state, position);
+    return static_cast<std::int32_t>(position);
+}
+
+std::int32_t find_relative_label(AsmState& state, std::string_view name, SymbolRecord* found) {
+    SymbolState& symbols = state.symbols;
+    if (symbols.count == 0 || !is_relative_name(name)) return -1;
+    std::uint16_t module = module_of(state, name);
+    KeyBuffer full;
+    build_key(full, name, module, state.lines.statement_number, true);
+    KeyBuffer run;
+    build_key(run, name, module, 0, false);
+    // The run of this name and module is in statement order: the entry just
+    // before the current statement's key is the nearest '-' label, the one
+    // just after it the next '+' label.
+    std::uint32_t after = search_position(state, full.view(), true, true);
+    if (name[0] == '-' && after == 0) return -1;
+    std::uint32_t position = name[0] == '-' ? after - 1 : after;
+    if (position >= symbols.count || !short_key_equals(state, position, run.view())) return -1;
+    if (found) *found = read_symbol_at(state, position);
+    return static_cast<std::int32_t>(position);
+}
+
+std::int32_t insert_symbol(AsmState& state, SymbolRecord record) {
+    SymbolState& symbols = state.symbols;
+    record.name.truncate(max_name_length);
+    record.module = module_of(state, record.name.view());
+    record.statement = state.lines.statement_number;
+    record.pass = static_cast<std::uint8_t>(state.pass);
+    KeyBuffer key;
+    build_key(key, record.name.view(), record.module, record.statement, true);
+    std::uint32_t position = search_position(state, key.view(), true, false);
+    if (position < symbols.count) {
+        KeyBuffer existing;
+        entry_key(state, position, true, existing);
+        if (existing.view() == key.view()) return ~static_cast<std::int32_t>(position);
+    }
+    // The record is written first: past the end of the block the copy itself
+    // fails, which gives the fatal report its store error text.
+    std::uint32_t number = symbols.count;
+    auto bytes = record.encode();
+    if (!state.store.write(symbol_record_size, bytes.data(), symbols.handle,
+                           number * static_cast<std::uint32_t>(symbol_record_size)) ||
+        number >= symbols.capacity)
+        store_failure(state);
+    std::size_t tail = symbols.count - position;
+    std::memmove(symbols.index_low.data() + position + 1, symbols.index_low.data() + position,
+                 tail);
+    std::memmove(symbols.index_high.data() + position + 1, symbols.index_high.data() + position,
+                 tail);
+    set_index(state, position, number);
+    ++symbols.count;
+    return static_cast<std::int32_t>(position);
+}
+
+void define_symbol(AsmState& state, SymbolRecord record) {
+    std::int32_t result = insert_symbol(state, record);
+    if (result >= 0) return;
+    auto position = static_cast<std::uint32_t>(~result);
+    std::uint32_t number = record_number_at(state, position);
+    SymbolRecord existing = read_symbol_at(state, position);
+    if (existing.pass == state.pass) {
+        ErrorCode status = 0;
+        diagnose(state, errors::duplicate_symbol, status);
+    } else {
+        check_phase(state, number, record.value);
+        existing.pass = static_cast<std::uint8_t>(state.pass);
+    }
+    existing.value = record.value;
+    write_symbol_at(state, position, existing, number);
+}
+
+void note_symbol_read(AsmState& state, std::uint32_t position, const SymbolRecord& record) {
+    SymbolState& symbols = state.symbols;
+    if (state.pass != 3 || record.pass == 3) return;
+    std::uint32_t number = record_number_at(state, position);
+    if (number >= symbols.pass3_read.size() || symbols.pass3_read[number]) return;
+    symbols.pass3_read[number] = 1;
+    symbols.pass3_read_value[number] = record.value;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "converter_state.h"
+#include "options.h"
+
+#include <string>
+#include <vector>
+
+namespace pelkor {
+
+std::vector<std::string> banner_lines();
+std::vector<std::string> usage_lines();
+// The summary after a run, without the empty line that ends every run.
+std::vector<std::string> summary_lines(const ConverterOptions& options,
+                                       const ConverterState& state);
+
+} // namespace pelkor

@@ -1,0 +1,258 @@
+#include "console_text.h"
+#include "converter_state.h"
+#include "font.h"
+#include "options.h"
+#include "palette.h"
+#include "pelkor.h"
+#include "run_error.h"
+#include "tile_map.h"
+#include "tile_store.h"
+
+#include <memory>
+#include <new>
+#include <ostream>
+#include <string_view>
+
+namespace pelkor {
+namespace {
+
+constexpr int palette_bar_top = 18;
+constexpr int palette_bar_height = 8;
+constexpr int max_image_rows = canvas_height;
+
+void write_lines(std::ostream& out, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        out << line << '\n';
+}
+
+std::string text_of(std::span<const std::uint8_t> bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+// One run of a mode over the canvas, the tile store and the map; the options it was given are
+// updated where a mode derives them (the depth of a redraw, for one).
+class Conversion {
+  public:
+    Conversion(const ConverterOptions& options, const RunContext& context)
+        : options_(options), context_(context), canvas_(std::make_unique<Canvas>()),
+          store_(std::make_unique<TileStore>()), map_(std::make_unique<TileMap>()) {}
+
+    void run();
+
+    const ConverterOptions& options() const { return options_; }
+    const ConverterState& state() const { return state_; }
+
+  private:
+    void run_palette_only();
+    void run_redraw();
+    void run_font();
+    void run_normal();
+
+    int convert_palette(int limit);
+    int load_rgb_palette();
+    int load_raw_image();
+    TileGrid tile_grid_size() const;
+    void show_palette_bar();
+    void set_display_palette(const DisplayPalette& palette);
+    void write_chr(int count);
+    int read_chr();
+    TileGrid read_map();
+
+    std::string file_name(std::string_view extension) const {
+        return options_.image_name + std::string(extension);
+    }
+    std::vector<std::uint8_t> read(std::string_view extension) {
+        return context_.files.read_file(file_name(extension));
+    }
+    void write(std::string_view extension, std::span<const std::uint8_t> bytes) {
+        context_.files.write_file(file_name(extension), bytes);
+    }
+    TileFormat format() const { return {options_.bitplanes, options_.mode7}; }
+    PreviewDisplay& display() { return context_.display; }
+
+    ConverterOptions options_;
+    const RunContext& context_;
+    ConverterState state_;
+    std::unique_ptr<Canvas> canvas_;
+    std::unique_ptr<TileStore> store_;
+    std::unique_ptr<TileMap> map_;
+};
+
+void Conversion::run() {
+    display().set_graphics_mode(*canvas_);
+    switch (chosen_mode(options_)) {
+    case Mode::palette_only:
+        run_palette_only();
+        break;
+    case Mode::redraw:
+        run_redraw();
+        break;
+    case Mode::font:
+        run_font();
+        break;
+    case Mode::normal:
+        run_normal();
+        break;
+    }
+    display().read_line(); // presents the canvas first
+    store_.reset();
+    display().set_text_mode();
+}
+
+void Conversion::run_palette_only() {
+    if (options_.palette_count > 0)
+        state_.colours_converted = convert_palette(options_.palette_count);
+    show_palette_bar();
+}
+
+void Conversion::run_redraw() {
+    options_.bitplanes = static_cast<std::uint8_t>(load_rgb_palette());
+    state_.mapped_tiles = read_chr();
+    const TileGrid grid = read_map();
+    state_.tiles_across = grid.across;
+    state_.tiles_down = grid.down;
+    state_.tiles_used = grid.cells();
+    options_.image_width = static_cast<std::int16_t>(8 * grid.across);
+    state_.image_height = 8 * grid.down;
+    store_->draw_map(*canvas_, *map_, grid, options_.bitplanes);
+}
+
+void Conversion::run_font() {
+    convert_palette(0);
+    const int font_size = options_.font_size;
+    const FontImage image(read(".raw"), options_.image_width, font_size);
+    const FontExtraction font = extract_font(image, font_size, *canvas_, *store_, display());
+    write(".fnt", font_file_bytes(font.glyphs));
+    state_.image_height = font_size;
+    state_.tiles_across = state_.tiles_down = SheetGeometry(font_size).tiles_per_side;
+    state_.tiles_used = state_.mapped_tiles = font.tiles;
+    write_chr(state_.tiles_used);
+}
+
+void Conversion::run_normal() {
+    convert_palette(0);
+    state_.image_height = load_raw_image();
+    const TileGrid grid = tile_grid_size();
+    state_.tiles_across = grid.across;
+    state_.tiles_down = grid.down;
+    state_.tiles_used = store_->extract_tiles(*canvas_, 0, grid);
+    store_->draw_tiles(*canvas_, 0, grid, options_.bitplanes);
+    display().present_canvas();
+    state_.mapped_tiles =
+        store_->remove_duplicate_tiles(state_.tiles_used, options_.bitplanes, *map_);
+    store_->draw_map(*canvas_, *map_, grid, options_.bitplanes);
+    display().present_canvas();
+    write_chr(state_.mapped_tiles);
+    write(".map", map_file_bytes(*map_, {grid.across, grid.down}, options_.mode7));
+}
+
+int Conversion::convert_palette(int limit) {
+    const PaletteConversion conversion =
+        convert_palette_text(text_of(read(".pal")), limit, options_.bitplanes);
+    write(".rgb", conversion.rgb_file);
+    set_display_palette(conversion.display);
+    return conversion.colours;
+}
+
+int Conversion::load_rgb_palette() {
+    const LoadedPalette loaded = load_rgb_bytes(read(".rgb"));
+    if (loaded.bitplanes == 0)
+        throw Refusal{"colour file holds " + std::to_string(loaded.colours) +
+                      " colours; a redraw needs 4, 8, 16, 32, 64 or 256"};
+    set_display_palette(loaded.display);
+    return loaded.bitplanes;
+}
+
+void Conversion::set_display_palette(const DisplayPalette& palette) {
+    for (int index = 0; index < palette.entries_set; ++index) {
+        const DisplayColour& colour = palette.entries[index];
+        display().set_palette_entry(index, colour.red, colour.green, colour.blue);
+    }
+}
+
+// Fills the canvas with the image's rows; returns the row count, a short last row included.
+int Conversion::load_raw_image() {
+    const int width = options_.image_width;
+    if (width < 1 || width > canvas_width)
+        throw Refusal{"x-width " + std::to_string(width) + " does not fit the canvas (1 to " +
+                      std::to_string(canvas_width) + " pixels)"};
+    const std::vector<std::uint8_t> raw = read(".raw");
+    const int rows = static_cast<int>((raw.size() + width - 1) / width);
+    if (rows > max_image_rows)
+        throw Refusal{"image of " + std::to_string(rows) + " rows at x-width " +
+                      std::to_string(width) + " does not fit the canvas (at most " +
+                      std::to_string(max_image_rows) + " rows)"};
+    canvas_->clear();
+    for (std::size_t offset = 0; offset < raw.size(); ++offset)
+        canvas_->set(static_cast<int>(offset % width), static_cast<int>(offset / width),
+                     raw[offset]);
+    return rows;
+}
+
+TileGrid Conversion::tile_grid_size() const {
+    return {(options_.image_width + 7) / 8, (state_.image_height + 7) / 8};
+}
+
+void Conversion::show_palette_bar() {
+    for (int x = 0; x < state_.colours_converted; ++x)
+        for (int y = palette_bar_top; y < palette_bar_top + palette_bar_height; ++y)
+            canvas_->set(x, y, static_cast<std::uint8_t>(x));
+    display().present_canvas();
+    display().move_text_cursor(1, 1);
+    display().write_text("press Enter to continue.", true);
+}
+
+void Conversion::write_chr(int count) {
+    write(".chr", store_->chr_bytes(count, format()));
+}
+
+int Conversion::read_chr() {
+    const std::vector<std::uint8_t> chr = read(".chr");
+    const int tiles = chr_tile_count(chr.size(), format());
+    if (tiles > tile_slot_count)
+        throw Refusal{"tile file holds " + std::to_string(tiles) + " tiles, more than the " +
+                      std::to_string(tile_slot_count) + " tile slots"};
+    return store_->read_chr_bytes(chr, format());
+}
+
+TileGrid Conversion::read_map() {
+    const MapGrid grid = read_map_bytes(read(".map"), options_.mode7, *map_);
+    return {grid.across, grid.down};
+}
+
+// Runs the chosen mode and prints its summary; returns the exit status.
+int convert(const ConverterOptions& options, const RunContext& context) {
+    try {
+        Conversion conversion(options, context);
+        conversion.run();
+        write_lines(context.console, summary_lines(conversion.options(), conversion.state()));
+        return 0;
+    } catch (const RunError& error) {
+        context.display.set_text_mode();
+        context.console << "Runtime error " << error.code << '\n';
+        return error.code;
+    } catch (const Refusal& refusal) {
+        context.display.set_text_mode();
+        context.console << "pelkor: " << refusal.message << '\n';
+        return refusal_status;
+    } catch (const std::bad_alloc&) {
+        context.display.set_text_mode();
+        context.console << "Runtime error " << out_of_memory << '\n';
+        return out_of_memory;
+    }
+}
+
+} // namespace
+
+int run_pelkor(const std::vector<std::string>& arguments, const RunContext& context) {
+    write_lines(context.console, banner_lines());
+    if (const auto options = parse_arguments(arguments)) {
+        if (const int status = convert(*options, context); status != 0) return status;
+    } else {
+        write_lines(context.console, usage_lines());
+    }
+    context.console << '\n';
+    return 0;
+}
+
+} // namespace pelkor

@@ -1,0 +1,35 @@
+#include "preview_display.h"
+
+#include <istream>
+#include <ostream>
+
+namespace pelkor {
+
+void HeadlessDisplay::write_text(std::string_view text, bool line_end) {
+    pending_ += text;
+    if (line_end) {
+        out_ << pending_ << '\n';
+        pending_.clear();
+    }
+}
+
+std::string HeadlessDisplay::read_line() {
+    flush_line();
+    out_.flush();
+    return read_reply(in_);
+}
+
+void HeadlessDisplay::flush_line() {
+    if (pending_.empty()) return;
+    out_ << pending_ << '\n';
+    pending_.clear();
+}
+
+std::string read_reply(std::istream& in) {
+    std::string line;
+    if (!std::getline(in, line)) return {};
+    if (line.ends_with('\r')) line.pop_back();
+    return line;
+}
+
+} // namespace pelkor

@@ -1,0 +1,59 @@
+#include "driver/text_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(TextFormat, HexTextDigitsAndTruncation) {
+    EXPECT_EQ(hex_text(0x8000, 6), "008000");
+    EXPECT_EQ(hex_text(-1, 6), "FFFFFF");
+    EXPECT_EQ(hex_text(0x345, 2), "45");
+    EXPECT_EQ(hex_text(0xABCDEF, 8), "00ABCDEF");
+    EXPECT_EQ(hex_text(static_cast<std::int32_t>(0x80000000u), 8), "80000000");
+    EXPECT_EQ(hex_text(10, 1), "A");
+}
+
+TEST(TextFormat, IntText) {
+    EXPECT_EQ(int_text(-1), "-1");
+    EXPECT_EQ(int_text(0), "0");
+    EXPECT_EQ(int_text(32768), "32768");
+    EXPECT_EQ(int_text(INT32_MIN), "-2147483648");
+    EXPECT_EQ(int_text(INT32_MAX), "2147483647");
+}
+
+TEST(TextFormat, PaddingNeverCuts) {
+    EXPECT_EQ(pad_right("ABC", 6), "ABC   ");
+    EXPECT_EQ(pad_right("12345678901234567890", 16), "12345678901234567890");
+    EXPECT_EQ(pad_left("7", 6), "     7");
+    EXPECT_EQ(pad_left("1234567", 6), "1234567");
+    // Widths beyond the text limit stop at 255 instead of looping.
+    EXPECT_EQ(pad_right("", 1000).size(), 255u);
+    EXPECT_EQ(pad_left("x", 300).size(), 255u);
+}
+
+TEST(TextFormat, TrimmingTouchesOnlyBlanks) {
+    EXPECT_EQ(trim_left("  \tA "), "\tA ");
+    EXPECT_EQ(trim_right(" A\t  "), " A\t");
+    EXPECT_EQ(trim_left("   "), "");
+    EXPECT_EQ(strip_spaces(" A B  C "), "ABC");
+}
+
+TEST(TextFormat, ExpandTabsUsesEightBlanksEach) {
+    EXPECT_EQ(expand_tabs("\tLDA"), "        LDA");
+    EXPECT_EQ(expand_tabs("AB\tC"), "AB        C");
+    EXPECT_EQ(expand_tabs(std::string(40, '\t')).size(), 255u);
+}
+
+TEST(TextFormat, UpperTextOnlyAsciiLetters) {
+    EXPECT_EQ(upper_text("lda #'x' \xe9z"), "LDA #'X' \xe9Z");
+}
+
+TEST(ShortTextTest, CutsAt255) {
+    ShortText text(std::string(300, 'a'));
+    EXPECT_EQ(text.size(), 255u);
+    text.insert(0, "bb");
+    EXPECT_EQ(text.size(), 255u);
+    EXPECT_EQ(text.view().substr(0, 3), "bba");
+    text.replace(0, 2, "");
+    EXPECT_EQ(text.size(), 253u);
+}

@@ -1,0 +1,24 @@
+// Cuts arbitrary lines into statements and fields.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "source/line_record.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ShortText line(std::string_view(reinterpret_cast<const char*>(data), size));
+    int statements = 0;
+    while (!line.empty()) {
+        std::size_t before = line.size();
+        ShortText statement = next_statement(line);
+        if (line.size() >= before) std::abort(); // every cut must consume text
+        LineFields fields = split_fields(statement);
+        if (fields.label.size() + fields.opcode.size() + fields.operand.size() +
+                fields.comment.size() >
+            before + 1)
+            std::abort();
+        ++statements;
+    }
+    return statements >= 0 ? 0 : 1;
+}

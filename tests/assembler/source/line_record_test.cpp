@@ -1,0 +1,145 @@
+#include "source/line_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/asm_state.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+std::vector<std::string> statements_of(const std::string& text) {
+    ShortText line(text);
+    std::vector<std::string> result;
+    while (!line.empty()) result.push_back(next_statement(line).str());
+    return result;
+}
+
+} // namespace
+
+TEST(NextStatement, Separators) {
+    using List = std::vector<std::string>;
+    const std::pair<const char*, List> cases[] = {
+        {"lda #1 : sta $10", {"lda #1", "sta $10"}},
+        {"lda #1:sta $10", {"lda #1:sta $10"}},
+        {"lda #';' : nop", {"lda #';' : nop"}}, // a ";" anywhere ends the search
+        {"lda #':' \\ nop", {"lda #':'", "nop"}},
+        {"nop\\nop\\  nop", {"nop", "nop", "nop"}},
+        {"lda #1 ; a : b", {"lda #1 ; a : b"}},
+        {".db \"a :b\" : nop", {".db \"a :b\"", "nop"}},
+        {".db \"it's\" \\ nop", {".db \"it's\"", "nop"}}, // one quote state: ' inside "" is plain
+        {".db '\"' \\ nop", {".db '\"'", "nop"}},
+        {"nop :", {"nop"}},
+        {" : nop", {"", "nop"}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(statements_of(text), expected) << text;
+}
+
+struct SplitCase {
+    const char* statement;
+    const char* label;
+    const char* opcode;
+    const char* operand;
+    const char* comment;
+    int keyword_index;
+};
+
+TEST(SplitFields, Fields) {
+    const SplitCase cases[] = {
+        {"loop: lda #1 ; start", "LOOP", "LDA", "#1", "start", 55},
+        {"msg .db 'a:b',c ; x", "MSG", ".DB", "'a:b',C", "x", 106},
+        {"start:", "START", "", "", "", 0},
+        {"nop", "", "NOP", "", "", 9},
+        {"- bra -", "-", "BRA", "-", "", 86},
+        {"++", "++", "", "", "", 0},
+        {"lda.w $12,x", "", "LDA.W", "$12,X", "", 55},
+        {"x equ.w 5", "X", "EQU.W", "5", "", 104},
+        {".dcb.w 1", "", ".DCB.W", "1", "", 0},
+        {"label .macro (a,b)", "LABEL", ".MACRO", "(A,B)", "", 151},
+        {"lab.el nop", "LAB.EL", "NOP", "", "", 9},
+        {".mac (1,\"Hi\")", "", ".MAC", "(1,\"Hi\")", "", 0},
+        {"  lda   #1", "", "LDA", "#1", "", 55},
+        {"lda  #1", "", "LDA", "#1", "", 55},
+        {"; only a comment", "", "", "", "only a comment", 0},
+        {".db \"it's\",1 ; note", "", ".DB", "\"it's\",1", "note", 106},
+        {".db \"a;b\" ;c", "", ".DB", "\"a;b\"", "c", 106},
+        {".db '\"',x", "", ".DB", "'\"',X", "", 106},
+        {"foo bar baz", "FOO", "BAR", "BAZ", "", 0},
+        {"", "", "", "", "", 0},
+    };
+    for (const SplitCase& c : cases) {
+        LineFields fields = split_fields(c.statement);
+        EXPECT_EQ(fields.label, c.label) << c.statement;
+        EXPECT_EQ(fields.opcode, c.opcode) << c.statement;
+        EXPECT_EQ(fields.operand, c.operand) << c.statement;
+        EXPECT_EQ(fields.comment, c.comment) << c.statement;
+        EXPECT_EQ(fields.keyword_index, c.keyword_index) << c.statement;
+    }
+}
+
+TEST(LineRecord, StoredLayoutIsByteExact) {
+    TestAssembler test(1);
+    AsmState& state = test.state;
+    state.diagnostics.line_number = 7;
+    store_line_record(state, split_fields("loop: lda #1 ; start"));
+    const std::uint8_t* block = state.store.block_data(state.lines.handle);
+    const std::uint8_t expected[] = {7, 0, 0, 0, 1, 0, 0, 0, 1, 4, 5, 3, 55, 8, 2, 10, 5, 14};
+    EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), block));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + 18), 14), "LOOPLDA#1start");
+    EXPECT_EQ(state.lines.position, 32);
+
+    // An odd text gets one blank; an empty statement is a bare header.
+    store_line_record(state, split_fields("nop"));
+    EXPECT_EQ(block[32 + 17], 4);
+    EXPECT_EQ(block[32 + 18 + 3], ' ');
+    store_line_record(state, LineFields{});
+    EXPECT_EQ(state.lines.position, 32 + 22 + 18);
+}
+
+TEST(LineRecord, FetchReturnsFieldsAndPosition) {
+    TestAssembler test(1);
+    AsmState& state = test.state;
+    state.diagnostics.line_number = 3;
+    state.diagnostics.subline_number = 1;
+    store_line_record(state, split_fields("a lda #1"));
+    store_line_record(state, split_fields("sta 5 ; c"));
+    state.lines.position = 0;
+    state.diagnostics.line_number = 0;
+    LineFields fields;
+    fetch_line_record(state, fields);
+    fetch_line_record(state, fields);
+    EXPECT_EQ(fields.opcode, "STA");
+    EXPECT_EQ(fields.operand, "5");
+    EXPECT_EQ(fields.comment, "c");
+    EXPECT_EQ(state.diagnostics.line_number, 3);
+    EXPECT_EQ(state.diagnostics.subline_number, 3); // the position the loader counted
+    EXPECT_EQ(state.lines.record_position, 24);
+}
+
+TEST(LineRecord, FieldsCutAt255YieldOnlyTheirPartInsideTheText) {
+    TestAssembler test(1);
+    AsmState& state = test.state;
+    LineFields fields;
+    fields.label = ShortText(std::string(200, 'L'));
+    fields.opcode = ShortText(".DB");
+    fields.operand = ShortText(std::string(100, '1'));
+    fields.comment = ShortText("gone");
+    store_line_record(state, fields);
+    state.lines.position = 0;
+    LineFields back;
+    fetch_line_record(state, back);
+    EXPECT_EQ(back.label.size(), 200u);
+    EXPECT_EQ(back.opcode, ".DB");
+    EXPECT_EQ(back.operand.size(), 52u);
+    EXPECT_TRUE(back.comment.empty());
+}
+
+TEST(LineRecord, OverflowingTheStoreIsFatal) {
+    TestAssembler test(1);
+    AsmState& state = test.state;
+    state.lines.position = static_cast<std::int32_t>(state.lines.capacity) - 10;
+    EXPECT_THROW(store_line_record(state, split_fields("nop")), StoreFailure);
+    EXPECT_NE(test.console.str().find("Invalid length"), std::string::npos);
+}
