@@ -81,6 +81,8 @@ std::string TerminalDisplay::read_line() {
     out_.flush();
     std::string reply = read_reply(in_);
     if (active_) out_ << "\x1b[?25l";
+    // The terminal echoed the reply at the cursor; keep it there for the next drawing.
+    put_text(reply);
     end_text_line();
     return reply;
 }
@@ -163,7 +165,9 @@ void TerminalDisplay::put_text(std::string_view text) {
     for (char character : text) {
         if (column_ > max_text_column) break;
         if (cells.size() < static_cast<std::size_t>(column_)) cells.resize(column_, '\0');
-        cells[column_ - 1] = character;
+        // A control character (a typed escape, for one) must not reach the terminal raw.
+        const auto code = static_cast<unsigned char>(character);
+        cells[column_ - 1] = code < 0x20 || code == 0x7F ? '?' : character;
         ++column_;
     }
 }

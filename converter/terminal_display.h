@@ -23,9 +23,9 @@ int preview_scale(TerminalSize size);
 // Draws the canvas in 24-bit colour with upper half blocks, two pixel rows per character cell,
 // on the terminal's alternate screen. Texts sit in terminal cells at their own column and row,
 // over the picture; presenting a new picture drops the texts drawn over the last one, as
-// painting it would have. Replies are echoed by the terminal while they are typed. The terminal is
-// given back as it was (normal screen, colours reset, cursor shown) by set_text_mode and, at the
-// latest, by the destructor.
+// painting it would have. Replies are echoed by the terminal while they are typed and stay shown
+// until the next picture. The terminal is given back as it was (normal screen, colours reset,
+// cursor shown) by set_text_mode and, at the latest, by the destructor.
 class TerminalDisplay final : public PreviewDisplay {
   public:
     using SizeSource = std::function<TerminalSize()>;

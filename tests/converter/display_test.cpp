@@ -111,6 +111,24 @@ TEST_F(TerminalDisplayTest, WritesTextsAtTheirCellsOverTheLatestPicture) {
     EXPECT_NE(out.str().find("\x1b[4;1H\x1b[0mnext"), std::string::npos);
 }
 
+TEST_F(TerminalDisplayTest, KeepsEchoedRepliesUntilTheNextPicture) {
+    in.str("A\n\x1b[2J\nlast\n");
+    display.set_graphics_mode(canvas);
+    display.move_text_cursor(1, 2);
+    display.write_text("name? ", false);
+    display.read_line();
+    display.read_line();
+    out.str("");
+    display.read_line();
+    const std::string drawn = out.str();
+    EXPECT_NE(drawn.find("\x1b[2;1H\x1b[0mname? A"), std::string::npos);
+    // A typed escape sequence is drawn harmless: the only screen clear is the display's own.
+    EXPECT_NE(drawn.find("\x1b[3;1H\x1b[0m?[2J"), std::string::npos);
+    EXPECT_EQ(drawn.find("\x1b[2J"), drawn.rfind("\x1b[2J"));
+    display.present_canvas();
+    EXPECT_EQ(out.str().find("name?", drawn.size()), std::string::npos);
+}
+
 TEST_F(TerminalDisplayTest, GivesTheTerminalBackOnce) {
     display.set_graphics_mode(canvas);
     display.set_text_mode();

@@ -46,6 +46,8 @@ class SymbolFileTest : public ::testing::Test {
         record.module = module;
         record.statement = statement;
         record.pass = 3;
+        state.lines.statement_number = statement;
+        state.modules.current = module;
         ASSERT_GE(insert_symbol(state, record), 0);
     }
 

@@ -23,7 +23,8 @@ TEST(Conditional, RegionsAndComparisons) {
         {".ifdef later\n .db 1\n.endif\nlater nop\n.ifdef later\n .db 2\n.endif", "EA 02"},
         {".ifndef later\n .db 1\n.endif\nlater", "01"},
         {".if 0\n.comment\n.endif\n .db 7\n", "07"}, // no block starts in a skipped region
-        {".if 1 .and. 2\n .db 1\n.endif", "01"},
+        {".if 3 .and. 2\n .db 1\n.endif", "01"},
+        {".if 1 .and. 2\n .db 1\n.endif", ""},
     };
     for (const auto& [source, bytes] : cases)
         EXPECT_EQ(hex_bytes(assemble_bytes(source)), bytes) << source;

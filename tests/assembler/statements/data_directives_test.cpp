@@ -71,7 +71,7 @@ TEST(DefineData, ExpressionElements) {
         // An empty item is not skipped: its comma starts the next item.
         {1, "1,,3", "01 00", {150}},
         // An unsettled value contributes 0.
-        {1, "+,5", "00 05"},
+        {1, "+,5", "00 05", {150}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " " + std::string(c.operand));
@@ -160,7 +160,7 @@ TEST(ReserveSpace, CountsTimesElementSize) {
         {2, "$40000000", 0, false, {141}},
         {4, "$20000000", 0, false, {141}},
         // An unsettled count reserves nothing.
-        {1, "+", 0, false},
+        {1, "+", 0, false, {150}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " " + std::string(c.operand));

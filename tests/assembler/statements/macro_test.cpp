@@ -18,8 +18,8 @@ TEST(Macro, Expansion) {
         {"MSG .MACRO (T)\n .db \"T\"\n .ENDM\n .MSG (\"HELLO\")\n", "48 45 4C 4C 4F"},
         {"NOP2 .MACRO\n nop\n nop\n .ENDM\n .NOP2\n .NOP2\n", "EA EA EA EA"},
         {"X = 1\nM .MACRO (X,Y)\n .db X+X,Y\n .ENDM\n .M (1,2)\n", "02 02"}, // only the first X: 1+X
-        {"OUTER .MACRO (A)\n .db A\n .INNER (A+1)\n .db A\n .ENDM\n"
-         "INNER .MACRO (B)\n .db B\n .ENDM\n .OUTER (1)\n",
+        {"OUTER .MACRO (P)\n .db P\n .INNER (P+1)\n .db P\n .ENDM\n"
+         "INNER .MACRO (Q)\n .db Q\n .ENDM\n .OUTER (1)\n",
          "01 02 01"},
         // the body is not assembled where it is defined
         {"M .MACRO\n .db 9\n .ENDM\n .db 1\n", "01"},

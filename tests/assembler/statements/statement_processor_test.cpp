@@ -23,10 +23,10 @@ TEST(ListingLine, Columns) {
     EXPECT_EQ(listing_line(7, 0x8000, "A9 34 12 ", "", "LDA", "#$1234", ""),
               "     7 008000 A9 34 12    " + std::string(16, ' ') + " LDA    #$1234          ");
     EXPECT_EQ(listing_line(12, 0x8003, "[000005] ", "TABLE", ".DB", "1,2,3,4,5", "five"),
-              "    12 008003 [000005]   TABLE            .DB    1,2,3,4,5        ; five");
+              "    12 008003 [000005]    TABLE            .DB    1,2,3,4,5        ; five");
     // Long fields push the following columns to the right instead of being cut.
     EXPECT_EQ(listing_line(1234567, -1, "", "A_VERY_LONG_LABEL_NAME", "NOP", "", ""),
-              "1234567 FFFFFF             A_VERY_LONG_LABEL_NAME NOP                     ");
+              "1234567 FFFFFF             A_VERY_LONG_LABEL_NAME NOP                    ");
     EXPECT_EQ(listing_line(1, 0, "", std::string(300, 'x'), "", "", "").size(), 255u);
 }
 
@@ -61,7 +61,7 @@ TEST(StatementProcessor, ListingOfASmallProgram) {
                                      files);
     EXPECT_EQ(listing,
               "     1 008000 A9 34 12    START            LDA    #$1234           ; load\n"
-              "     2 008003                                                    \n"
+              "     2 008003                                                     \n"
               "     3 008003 [=000012]   VALUE            =      $12             \n"
               "     4 008003 [000005]    TABLE            .DB    1,2,3,4,5       \n"
               "     5 008008 00 00                        .DSB   2               \n"

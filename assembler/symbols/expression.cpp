@@ -1,0 +1,423 @@
+#include "symbols/expression.hpp"
+
+#include <array>
+#include <cstring>
+
+#include "driver/asm_state.hpp"
+#include "driver/text_format.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace {
+
+// A rewrite buffer of at most 255 characters with the quote mask of its text:
+// quoted[i] is set for every character of a quoted constant, quotes included,
+// so that nothing inside one is taken as an operator, bracket or pc.
+struct Work {
+    ShortText text;
+    std::array<bool, ShortText::max_length + 1> quoted{};
+
+    void mark_quotes() {
+        char open = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            if (open != 0) {
+                quoted[i] = true;
+                if (c == open) open = 0;
+            } else if (c == '\'' || c == '"') {
+                quoted[i] = true;
+                open = c;
+            } else {
+                quoted[i] = false;
+            }
+        }
+    }
+    // First occurrence of pattern outside quotes, or npos.
+    std::size_t find(std::string_view pattern, std::size_t from = 0) const {
+        std::string_view view = text.view();
+        for (std::size_t at = view.find(pattern, from); at != std::string_view::npos;
+             at = view.find(pattern, at + 1)) {
+            if (!quoted[at]) return at;
+        }
+        return std::string_view::npos;
+    }
+    void replace(std::size_t pos, std::size_t count, std::string_view with) {
+        text.replace(pos, count, with);
+        mark_quotes();
+    }
+};
+
+bool is_operand_char(const AsmState& state, char c) {
+    switch (c) {
+    case '!': case '$': case '%': case '-': case '<': case '>': case '^': case '_':
+        return true;
+    default:
+        return is_digit(c) || is_upper_letter(c) || c == state.modules.local_symbol_char;
+    }
+}
+
+bool is_name_char(const AsmState& state, char c) {
+    return is_digit(c) || is_upper_letter(c) || c == '_' || c == state.modules.local_symbol_char;
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> operator_spellings{{
+    {" SHL ", ".SHL."},
+    {" SHR ", ".SHR."},
+    {" AND ", ".AND."},
+    {" OR ", ".OR."},
+    {" XOR ", ".XOR."},
+    {"<<", ".SHL."},
+    {">>", ".SHR."},
+    {"&&", ".AND."},
+    {"||", ".OR."},
+    {"&", ".AND."},
+    {"|", ".OR."},
+}};
+
+enum class Op { shl, shr, and_, or_, xor_, mul, div, add };
+
+struct OperatorRow {
+    std::string_view text;
+    Op op;
+};
+
+// The order in which operators are worked off is the precedence.
+constexpr std::array<OperatorRow, 8> operator_table{{
+    {".SHL.", Op::shl},
+    {".SHR.", Op::shr},
+    {".AND.", Op::and_},
+    {".OR.", Op::or_},
+    {".XOR.", Op::xor_},
+    {"*", Op::mul},
+    {"/", Op::div},
+    {"+", Op::add},
+}};
+
+std::int32_t apply(AsmState& state, Op op, std::int32_t left, std::int32_t right) {
+    auto l = static_cast<std::uint32_t>(left);
+    auto r = static_cast<std::uint32_t>(right);
+    switch (op) {
+    case Op::shl: return static_cast<std::int32_t>(l << (r & 31));
+    case Op::shr: return static_cast<std::int32_t>(l >> (r & 31));
+    case Op::and_: return static_cast<std::int32_t>(l & r);
+    case Op::or_: return static_cast<std::int32_t>(l | r);
+    case Op::xor_: return static_cast<std::int32_t>(l ^ r);
+    case Op::mul: return static_cast<std::int32_t>(l * r);
+    case Op::div:
+        if (right == 0) {
+            ErrorCode status = 0;
+            diagnose(state, errors::division_by_zero, status);
+            return 0;
+        }
+        if (left == INT32_MIN && right == -1) return INT32_MIN; // wraps like the other operators
+        return left / right;
+    case Op::add: return static_cast<std::int32_t>(l + r);
+    }
+    return 0;
+}
+
+void report(AsmState& state, ErrorCode code) {
+    ErrorCode status = 0;
+    diagnose(state, code, status);
+}
+
+// Decimal digits as a magnitude; fails on a non-digit or a magnitude above limit.
+bool parse_decimal(std::string_view digits, std::uint32_t limit, std::uint32_t& value) {
+    std::uint64_t total = 0;
+    for (char c : digits) {
+        if (!is_digit(c)) return false;
+        total = total * 10 + static_cast<std::uint64_t>(c - '0');
+        if (total > limit) return false;
+    }
+    value = static_cast<std::uint32_t>(total);
+    return !digits.empty();
+}
+
+DigitsResult parse_digits(std::string_view digits, std::uint32_t radix) {
+    DigitsResult result;
+    std::uint32_t weight = 1;
+    std::uint32_t total = 0;
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        char c = digits[i];
+        std::uint32_t digit;
+        if (is_digit(c)) digit = static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else digit = radix;
+        if (digit >= radix) {
+            result.bad_position = static_cast<int>(i + 1);
+            break;
+        }
+        total += digit * weight;
+        weight *= radix;
+    }
+    result.value = static_cast<std::int32_t>(total);
+    return result;
+}
+
+EvalResult symbol_value(AsmState& state, std::string_view name) {
+    SymbolRecord record;
+    std::int32_t position = (name[0] == '+' || name[0] == '-')
+                                ? find_relative_label(state, name, &record)
+                                : find_symbol(state, name, &record);
+    if (position < 0) return {0, errors::symbol_not_found};
+    note_symbol_read(state, static_cast<std::uint32_t>(position), record);
+    return {record.value, 0};
+}
+
+// A text of operand characters only, with at most a leading '-' and no
+// operator spelled with them: one term, nothing to rewrite.
+bool is_single_term(const AsmState& state, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (!is_operand_char(state, c)) return false;
+        if (c == '-' && i > 0) return false;
+        if ((c == '<' || c == '>') && i + 1 < text.size() && text[i + 1] == c) return false;
+    }
+    return true;
+}
+
+// Evaluates a text without groups in place.
+std::int32_t flat_value(AsmState& state, Work& work) {
+    for (const OperatorRow& row : operator_table) {
+        for (std::size_t at = work.find(row.text); at != std::string_view::npos;
+             at = work.find(row.text)) {
+            std::size_t begin = at;
+            while (begin > 0 && (work.quoted[begin - 1] || is_operand_char(state, work.text[begin - 1])))
+                --begin;
+            std::size_t end = at + row.text.size();
+            while (end < work.text.size() && (work.quoted[end] || is_operand_char(state, work.text[end])))
+                ++end;
+            std::string_view text = work.text.view();
+            std::string_view left_text = text.substr(begin, at - begin);
+            std::string_view right_text = text.substr(at + row.text.size(), end - at - row.text.size());
+            EvalResult left{};
+            // A '+' with nothing before it is a sign.
+            if (!(left_text.empty() && row.op == Op::add && begin == 0)) {
+                left = evaluate_term(state, left_text);
+                report(state, left.code);
+            }
+            EvalResult right = evaluate_term(state, right_text);
+            report(state, right.code);
+            std::int32_t value = apply(state, row.op, left.value, right.value);
+            work.replace(begin, end - begin, int_text(value).view());
+        }
+    }
+    EvalResult last = evaluate_term(state, work.text.view());
+    report(state, last.code);
+    return last.value;
+}
+
+// Removes spaces outside quotes.
+void strip_unquoted_spaces(Work& work) {
+    ShortText out;
+    for (std::size_t i = 0; i < work.text.size(); ++i) {
+        if (work.text[i] != ' ' || work.quoted[i]) out.push_back(work.text[i]);
+    }
+    work.text = out;
+    work.mark_quotes();
+}
+
+// Subtraction becomes addition of a negated term, and the pc symbol becomes
+// its decimal value, in one walk over the text.
+void rewrite_minus_and_pc(AsmState& state, Work& work) {
+    const std::string_view text = work.text.view();
+    const std::size_t length = text.size();
+    const char open = state.encoder.bracket_open;
+    auto is_pc = [&](std::size_t i) {
+        if (text[i] != '*' || work.quoted[i]) return false;
+        if (i == 0 || i + 1 == length) return true;
+        char next = text[i + 1];
+        if (next == '*' || next == '+' || next == '.' || next == '/') return true;
+        // "(*-2)" and "+*-2": a '*' with no operand before it is the pc too.
+        if (next == '-') {
+            char before = text[i - 1];
+            return !(is_operand_char(state, before) && before != '-') && !work.quoted[i - 1] &&
+                   before != state.encoder.bracket_close;
+        }
+        return false;
+    };
+    ShortText out;
+    ShortText pc_text = int_text(state.pc);
+    for (std::size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (work.quoted[i]) {
+            out.push_back(c);
+            continue;
+        }
+        if (c == '*' && is_pc(i)) {
+            out.append(pc_text.view());
+            continue;
+        }
+        if (c == '-' && i > 0 && i + 1 < length) {
+            char next = text[i + 1];
+            bool next_blocks = next == '+' || next == '.' || next == '/' ||
+                               (next == '*' && !is_pc(i + 1));
+            char before = text[i - 1];
+            // After an operator or an opening bracket the '-' is the term's sign.
+            bool is_sign = !work.quoted[i - 1] &&
+                           (before == '+' || before == '/' || before == '.' || before == open ||
+                            (before == '*' && !is_pc(i - 1)));
+            if (!next_blocks && !is_sign) out.push_back('+');
+        }
+        out.push_back(c);
+    }
+    work.text = out;
+    work.mark_quotes();
+}
+
+// A '(' after a name or number, or a ')' before one, is malformed.
+bool bad_bracket_neighbours(AsmState& state, const Work& work) {
+    bool bad = false;
+    const std::string_view text = work.text.view();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (work.quoted[i]) continue;
+        if (text[i] == '(' && i > 0 && !work.quoted[i - 1] && is_name_char(state, text[i - 1])) {
+            report(state, errors::invalid_character);
+            bad = true;
+        }
+        if (text[i] == ')' && i + 1 < text.size() && !work.quoted[i + 1] &&
+            is_operand_char(state, text[i + 1])) {
+            report(state, errors::invalid_character);
+            bad = true;
+        }
+    }
+    return bad;
+}
+
+} // namespace
+
+DigitsResult parse_hex_digits(std::string_view digits) { return parse_digits(digits, 16); }
+
+DigitsResult parse_binary_digits(std::string_view digits) { return parse_digits(digits, 2); }
+
+EvalResult evaluate_term(AsmState& state, std::string_view text) {
+    const std::string_view term = text;
+    if (text.empty()) return {0, errors::invalid_character};
+    bool negate = false;
+    // A '-' is a sign unless the text is a relative-label name ('-', '--', '-+' ...).
+    if (text.size() > 1 && text[0] == '-' && text[1] != '-' && text[1] != '+') {
+        negate = true;
+        text.remove_prefix(1);
+    }
+    char byte_prefix = 0;
+    if (!text.empty() && (text[0] == '<' || text[0] == '>')) {
+        byte_prefix = text[0];
+        text.remove_prefix(1);
+    }
+    char word_prefix = 0;
+    if (!text.empty() && (text[0] == '!' || text[0] == '^')) {
+        word_prefix = text[0];
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return {0, errors::invalid_character};
+
+    EvalResult result;
+    const char first = text[0];
+    const char last = text.back();
+    if (first == '$' || (is_digit(first) && last == 'H')) {
+        DigitsResult digits = parse_hex_digits(first == '$' ? text.substr(1)
+                                                            : text.substr(0, text.size() - 1));
+        result = {digits.value, digits.bad_position != 0 ? errors::invalid_character : ErrorCode{0}};
+    } else if (first == '%' || ((first == '0' || first == '1') && last == 'B')) {
+        DigitsResult digits = parse_binary_digits(first == '%' ? text.substr(1)
+                                                               : text.substr(0, text.size() - 1));
+        result = {digits.value, digits.bad_position != 0 ? errors::invalid_character : ErrorCode{0}};
+    } else if (first == '\'' || first == '"') {
+        if (text.size() < 3) {
+            // An unclosed one-character constant: its character, and 110.
+            result.value = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+            result.code = errors::invalid_character;
+        } else {
+            result.value = static_cast<unsigned char>(text[1]);
+            if (text[2] != first) {
+                result.value += static_cast<unsigned char>(text[2]) * 256;
+                if (text.size() < 4 || text[3] != first) result.code = errors::invalid_character;
+            }
+        }
+    } else if (!is_digit(first)) {
+        if (first == '+' || first == '-' || is_name_char(state, first) ) result = symbol_value(state, text);
+        else result.code = errors::symbol_not_found;
+    } else {
+        std::uint32_t magnitude = 0;
+        // The decimal text of -2147483648 reads back as itself.
+        std::uint32_t limit = negate && byte_prefix == 0 && word_prefix == 0 ? 2147483648u
+                                                                               : 2147483647u;
+        if (parse_decimal(text, limit, magnitude)) {
+            result.value = static_cast<std::int32_t>(magnitude);
+        } else {
+            result.code = errors::invalid_character;
+            state.console << result.code << '|' << term << '|' << state.lines.statement_number
+                          << '|' << term.size() << '\n';
+        }
+    }
+
+    auto bits = static_cast<std::uint32_t>(result.value);
+    if (word_prefix == '!') bits &= 0xFFFF;
+    if (word_prefix == '^') bits = (bits >> 16) & 0xFFFF;
+    if (byte_prefix == '<') bits &= 0xFF;
+    if (byte_prefix == '>') bits = (bits >> 8) & 0xFF;
+    if (negate) bits = 0u - bits;
+    result.value = static_cast<std::int32_t>(bits);
+    return result;
+}
+
+std::int32_t evaluate_flat(AsmState& state, std::string_view text) {
+    Work work;
+    work.text = ShortText(text);
+    work.mark_quotes();
+    return flat_value(state, work);
+}
+
+EvalResult evaluate_expression(AsmState& state, std::string_view text) {
+    // A relative-label operand: '-', '--', '+', '+++' ...
+    if (!text.empty() && (text[0] == '+' || text[0] == '-') &&
+        (text.size() == 1 || text[1] == text[0])) {
+        ShortText name = strip_spaces(text);
+        EvalResult result = evaluate_term(state, name.view());
+        if (result.code != 0) {
+            ErrorCode status = 0;
+            diagnose(state, result.code, status);
+            result.value = 0;
+        }
+        return result;
+    }
+    if (is_single_term(state, text)) {
+        EvalResult term = evaluate_term(state, text);
+        report(state, term.code);
+        return {term.value, 0};
+    }
+
+    Work work;
+    work.text = ShortText(text);
+    work.mark_quotes();
+    for (const auto& [spelling, canonical] : operator_spellings) {
+        for (std::size_t at = work.find(spelling); at != std::string_view::npos;
+             at = work.find(spelling, at)) {
+            work.replace(at, spelling.size(), canonical);
+        }
+    }
+    strip_unquoted_spaces(work);
+    rewrite_minus_and_pc(state, work);
+    if (bad_bracket_neighbours(state, work) && state.pass != 1) return {0, 0};
+
+    const char open = state.encoder.bracket_open;
+    const char close = state.encoder.bracket_close;
+    for (std::size_t end = work.find(std::string_view(&close, 1)); end != std::string_view::npos;
+         end = work.find(std::string_view(&close, 1))) {
+        std::size_t begin = end;
+        while (begin > 0 && (work.text[begin - 1] != open || work.quoted[begin - 1])) --begin;
+        if (begin == 0) {
+            report(state, errors::missing_opening_bracket);
+            return {0, 0};
+        }
+        --begin; // at the opening character
+        std::int32_t value =
+            evaluate_flat(state, work.text.view().substr(begin + 1, end - begin - 1));
+        // "-(-2)" is 2, not the relative-label name "--2".
+        if (value < 0 && begin > 0 && work.text[begin - 1] == '-' && !work.quoted[begin - 1]) {
+            --begin;
+            value = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value));
+        }
+        work.replace(begin, end - begin + 1, int_text(value).view());
+    }
+    return {flat_value(state, work), 0};
+}

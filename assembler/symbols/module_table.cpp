@@ -1,0 +1,173 @@
+#include "symbols/module_table.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "driver/asm_state.hpp"
+#include "driver/text_format.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace {
+
+constexpr std::uint32_t min_useful_capacity = 16;
+
+std::array<std::uint8_t, module_record_size> encode(const ModuleRecord& record) {
+    std::array<std::uint8_t, module_record_size> bytes{};
+    std::size_t length = std::min(record.name.size(), max_name_length);
+    bytes[0] = static_cast<std::uint8_t>(length);
+    if (length > 0) std::memcpy(bytes.data() + 1, record.name.data(), length);
+    bytes[33] = record.pass;
+    auto statement = static_cast<std::uint32_t>(record.statement);
+    for (int i = 0; i < 4; ++i) bytes[34 + i] = static_cast<std::uint8_t>(statement >> (8 * i));
+    return bytes;
+}
+
+void write_module(AsmState& state, std::uint32_t number, const ModuleRecord& record) {
+    ModuleState& modules = state.modules;
+    auto bytes = encode(record);
+    std::uint32_t offset = number * static_cast<std::uint32_t>(module_record_size);
+    if (!modules.allocated || offset + module_record_size > modules.block_bytes ||
+        !state.store.write(module_record_size, bytes.data(), modules.handle, offset))
+        store_failure(state);
+}
+
+} // namespace
+
+bool init_module_table(AsmState& state) {
+    ModuleState& modules = state.modules;
+    std::uint32_t capacity = static_cast<std::uint32_t>(state.store.largest_free_kb()) * 1024 /
+                             static_cast<std::uint32_t>(module_record_size);
+    capacity = std::min(capacity, max_modules);
+    capacity = capacity * module_record_size / 1024 * 1024 / module_record_size;
+    modules.capacity = capacity;
+    auto kilobytes = static_cast<std::uint16_t>(capacity * module_record_size / 1024);
+    if (capacity <= min_useful_capacity || kilobytes == 0) {
+        // Too little memory for modules: the assembly runs without them.
+        modules.capacity = 0;
+        return true;
+    }
+    if (state.store.largest_free_kb() < kilobytes) {
+        modules.capacity = 0;
+        return false;
+    }
+    bool allocated = state.store.alloc(kilobytes, modules.handle);
+    modules.allocated = allocated;
+    modules.block_bytes = allocated ? static_cast<std::uint32_t>(kilobytes) * 1024 : 0;
+    modules.count = 0;
+    modules.current = 0;
+    define_module(state, "");
+    return allocated;
+}
+
+void release_module_table(AsmState& state) {
+    ModuleState& modules = state.modules;
+    if (modules.allocated) state.store.free(modules.handle);
+    modules.allocated = false;
+    modules.handle = 0;
+    modules.block_bytes = 0;
+}
+
+ModuleRecord read_module(AsmState& state, std::uint32_t number) {
+    ModuleRecord record;
+    ModuleState& modules = state.modules;
+    if (modules.capacity == 0) return record;
+    std::array<std::uint8_t, module_record_size> bytes;
+    std::uint32_t offset = number * static_cast<std::uint32_t>(module_record_size);
+    if (!modules.allocated || offset + module_record_size > modules.block_bytes ||
+        !state.store.read(module_record_size, bytes.data(), modules.handle, offset))
+        store_failure(state);
+    std::size_t length = std::min<std::size_t>(bytes[0], max_name_length);
+    record.name.assign(std::string_view(reinterpret_cast<const char*>(bytes.data() + 1), length));
+    record.pass = bytes[33];
+    std::uint32_t statement = 0;
+    for (int i = 0; i < 4; ++i) statement |= static_cast<std::uint32_t>(bytes[34 + i]) << (8 * i);
+    record.statement = static_cast<std::int32_t>(statement);
+    return record;
+}
+
+std::int32_t find_module(AsmState& state, std::string_view name) {
+    ModuleState& modules = state.modules;
+    if (modules.capacity == 0) return -1;
+    // Compared in place in the store: one scan, no record copies.
+    const std::uint8_t* block = state.store.block_data(modules.handle);
+    if (block == nullptr) return -1;
+    for (std::uint32_t number = 0; number < modules.count; ++number) {
+        const std::uint8_t* bytes = block + number * module_record_size;
+        std::string_view stored(reinterpret_cast<const char*>(bytes + 1),
+                                std::min<std::size_t>(bytes[0], max_name_length));
+        if (stored == name) return static_cast<std::int32_t>(number);
+    }
+    return -1;
+}
+
+ErrorCode define_module(AsmState& state, std::string_view name) {
+    ModuleState& modules = state.modules;
+    ErrorCode status = 0;
+    // Cut first, so a long name is found again in every pass.
+    name = name.substr(0, std::min(name.size(), max_name_length));
+    std::int32_t found = modules.capacity == 0 ? -1 : find_module(state, name);
+    if (found < 0) {
+        // A full store refuses only names it has not recorded yet.
+        if (modules.capacity == 0 || modules.count >= modules.capacity) {
+            diagnose(state, errors::too_many_modules, status);
+            return status;
+        }
+        ModuleRecord record;
+        record.name.assign(name);
+        record.pass = static_cast<std::uint8_t>(state.pass);
+        record.statement = state.lines.statement_number;
+        write_module(state, modules.count, record);
+        modules.current = modules.count;
+        ++modules.count;
+        return status;
+    }
+    auto number = static_cast<std::uint32_t>(found);
+    ModuleRecord record = read_module(state, number);
+    if (record.pass == state.pass) {
+        diagnose(state, errors::duplicate_module, status);
+        return status;
+    }
+    record.pass = static_cast<std::uint8_t>(state.pass);
+    write_module(state, number, record);
+    modules.current = number;
+    return status;
+}
+
+void module_directive(AsmState& state, std::string_view operand) {
+    if (operand.empty() || !(is_upper_letter(operand[0]) || operand[0] == '_')) {
+        ErrorCode status = 0;
+        diagnose(state, errors::invalid_character, status);
+        return;
+    }
+    ShortText name(operand);
+    if (define_module(state, operand) != 0) {
+        ShortText message("module ");
+        message.append(operand);
+        message.append(" ignored");
+        emit_message(state, message.view());
+        name = read_module(state, state.modules.current).name;
+    }
+    ShortText message("module set as ");
+    message.append(name.view());
+    emit_message(state, message.view());
+}
+
+void local_char_directive(AsmState& state, std::string_view operand) {
+    bool valid = operand.size() == 3 && (operand[0] == '\'' || operand[0] == '"') &&
+                 operand[2] == operand[0];
+    if (valid) {
+        char c = operand[1];
+        valid = c != '+' && c != '-' && c != '.' && !is_digit(c) && !is_upper_letter(c);
+    }
+    if (!valid) {
+        ErrorCode status = 0;
+        diagnose(state, errors::invalid_character, status);
+        return;
+    }
+    state.modules.local_symbol_char = operand[1];
+    ShortText message("local symbol character set to \"");
+    message.push_back(operand[1]);
+    message.push_back('"');
+    emit_message(state, message.view());
+}
