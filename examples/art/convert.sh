@@ -21,9 +21,8 @@ out=$(cd "$2" && pwd)
 # on copies of the inputs.
 cd "$out"
 run() {
-    local log
-    if ! log=$("$pelkor" "$@"); then
-        printf '%s\n' "$log" >&2
+    if ! run_log=$("$pelkor" "$@"); then
+        printf '%s\n' "$run_log" >&2
         echo "pelkor $* failed" >&2
         exit 1
     fi

@@ -135,7 +135,7 @@ TEST_F(Process, FontModeReadsItsRepliesFromStandardInput) {
 
 TEST_F(Process, TheBundledArtConverts) {
     const fs::path out = dir.path() / "out";
-    const std::string command = "bash '" EXAMPLES_DIR "/convert.sh' '" PELKOR_PATH "' '" +
+    const std::string command = "sh '" EXAMPLES_DIR "/convert.sh' '" PELKOR_PATH "' '" +
                                 out.string() + "' > '" + (dir.path() / "log.txt").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* name :

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace pelkor {
 namespace {
 
@@ -17,6 +19,11 @@ struct ArgumentCase {
     int palette_count;
     Mode mode;
 };
+
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
+    for (const std::string& argument : c.arguments)
+        *out << (&argument == &c.arguments.front() ? "" : " ") << argument;
+}
 
 class ParseArguments : public testing::TestWithParam<ArgumentCase> {};
 

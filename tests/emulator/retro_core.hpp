@@ -46,8 +46,9 @@ class RetroCore {
     // What the core wrote through the log interface, and the environment calls left unanswered.
     const std::vector<std::string>& log() const;
 
+    struct State; // defined by the implementation, which its callbacks reach
+
   private:
-    struct State;
     std::unique_ptr<State> state_;
 };
 

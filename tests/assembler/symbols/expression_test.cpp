@@ -1,0 +1,249 @@
+// The evaluator's results, reports and order of evaluation.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+#include "symbols/expression.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace {
+
+// Codes reported on the console ("..., error #C - ...").
+std::vector<int> reported_codes(const std::string& console) {
+    std::vector<int> codes;
+    for (std::size_t at = console.find("error #"); at != std::string::npos;
+         at = console.find("error #", at + 1))
+        codes.push_back(std::stoi(console.substr(at + 7)));
+    return codes;
+}
+
+class Evaluator : public ::testing::Test {
+  protected:
+    Evaluator() {
+        state.options.display_on = true;
+        state.pc = 0x8000;
+        define("X", 0x20);
+        define("Y", 0x123456);
+        define("A", 7);
+        define("B", 6);
+        define("C", 4);
+        define("W", 0x1234);
+    }
+    void define(const char* name, std::int32_t value) {
+        SymbolRecord record;
+        record.name = name;
+        record.value = value;
+        define_symbol(state, record);
+    }
+    std::vector<int> codes() {
+        std::vector<int> result = reported_codes(assembler.console.str());
+        assembler.console.str("");
+        return result;
+    }
+
+    TestAssembler assembler{3};
+    AsmState& state = assembler.state;
+};
+
+struct Case {
+    const char* text;
+    std::int32_t value;
+    std::vector<int> errors = {};
+};
+
+TEST_F(Evaluator, ValuesAndReports) {
+    const Case cases[] = {
+        // numbers
+        {"12", 12},
+        {"$1F", 31},
+        {"1FH", 31},
+        {"%101", 5},
+        {"101B", 5},
+        {"1B", 1},
+        {"1BH", 0x1B},
+        {"$12G4", 4, {110}},
+        {"%121", 1, {110}},
+        {"$", 0},
+        {"$123456789", 0x23456789},
+        {"2147483647", INT_MAX},
+        {"2147483648", 0, {110}},
+        {"-2147483648", INT_MIN},
+        // character constants are one term each
+        {"'A'", 65},
+        {"\"A\"", 65},
+        {"'AB'", 0x4241},
+        {"'ABC'", 0x4241, {110}},
+        {"' '", 32},
+        {"'+'", 43},
+        {"'*'", 42},
+        {"'&'", 38},
+        {"'('", 40},
+        {"'A'+1", 66},
+        {"X-'A'", 0x20 - 65},
+        {"'A", 65, {110}},
+        {"'", 0, {110}},
+        // prefixes
+        {"-5", -5},
+        {"<$1234", 0x34},
+        {">$1234", 0x12},
+        {"^$123456", 0x12},
+        {"!$123456", 0x3456},
+        {"-<W", -0x34},
+        // the pc
+        {"*", 0x8000},
+        {"*+2", 0x8002},
+        {"*-2", 0x7FFE},
+        {"2*3", 6},
+        {"X-*", 0x20 - 0x8000},
+        {"-*", -0x8000},
+        {"(*-2)", 0x7FFE},
+        {"*-*", 0},
+        // operators and their fixed order
+        {"A AND B AND C", 4},
+        {"A&B&C", 4},
+        {"A&&B", 6},
+        {"A OR 8", 15},
+        {"A||8", 15},
+        {"A|8", 15},
+        {"5 XOR 3", 6},
+        {"5.XOR.3", 6},
+        {"1 SHL 4", 16},
+        {"$10 SHR 4", 1},
+        {"8/2*2", 2},
+        {"1+2<<3", 17},
+        {"1+2.SHL.3", 17},
+        {"1.SHL.2.SHL.3", 32},
+        {"10-2*3", 4},
+        {"2-3-4", -5},
+        {"1<<31", INT_MIN},
+        {"1<<33", 2},
+        {"-1>>28", 15},
+        {"$FFFFFFFF*2", -2},
+        {"$7FFFFFFF+1", INT_MIN},
+        {"7/2", 3},
+        {"-7/2", -3},
+        // a '-' after an operator or an opening bracket is a sign
+        {"5*-1", -5},
+        {"7/-2", -3},
+        {"X.AND.-2", 0x20},
+        {"(-1)", -1},
+        {"(1<<31)/-1", INT_MIN},
+        {"X-$10", 0x10},
+        {"X-%11", 0x1D},
+        {"X-^Y", 0x20 - 0x12},
+        {"5-(-2)", 7},
+        {"-(-2)", 2},
+        // groups
+        {"(1+2)*3", 9},
+        {"((1+2)*(3+4))", 21},
+        {"X-(1)", 0x1F},
+        {"2(3)", 0, {110}},
+        {"3)", 0, {100}},
+        {"(3", 0, {150}},
+        {"1+", 1, {110}},
+        // errors
+        {"NOPE", 0, {150}},
+        {"NOPE+1", 1, {150}},
+        {"NOPE+NOPE", 0, {150, 150}},
+        {"5/0", 0, {105}},
+        {"#5", 0, {150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EvalResult result = evaluate_expression(state, c.text);
+        EXPECT_EQ(result.value, c.value);
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(codes(), c.errors);
+    }
+}
+
+TEST_F(Evaluator, CurlyBracketsLeaveRoundOnesAlone) {
+    state.encoder.bracket_open = '{';
+    state.encoder.bracket_close = '}';
+    EXPECT_EQ(evaluate_expression(state, "{1+2}*3").value, 9);
+    EXPECT_TRUE(codes().empty());
+}
+
+TEST_F(Evaluator, UnknownSymbolsAreSilentInPassOne) {
+    state.pass = 1;
+    EXPECT_EQ(evaluate_expression(state, "NOPE+1").value, 1);
+    EXPECT_EQ(evaluate_expression(state, "2(3)").value, 23); // pass 1 goes on past a bad bracket
+    EXPECT_TRUE(codes().empty());
+}
+
+TEST_F(Evaluator, MalformedDecimalWritesATraceLine) {
+    state.options.display_on = false;
+    state.lines.statement_number = 17;
+    EXPECT_EQ(evaluate_expression(state, "1X2").value, 0);
+    EXPECT_EQ(assembler.console.str(), "110|1X2|17|3\n");
+}
+
+TEST_F(Evaluator, LongAndNestedTextsEnd) {
+    std::string nested(120, '(');
+    nested += "1";
+    nested += std::string(120, ')');
+    EXPECT_EQ(evaluate_expression(state, nested).value, 1);
+    std::string operators(255, '+');
+    operators[0] = '1';
+    evaluate_expression(state, operators); // no defined value; must end
+    std::string chain;
+    for (int i = 0; i < 80; ++i) chain += "1+";
+    chain += "1";
+    EXPECT_EQ(evaluate_expression(state, chain).value, 81);
+}
+
+TEST(DigitParsers, ValueAndBadPosition) {
+    EXPECT_EQ(parse_hex_digits("1F").value, 31);
+    EXPECT_EQ(parse_hex_digits("12G4").bad_position, 3);
+    EXPECT_EQ(parse_hex_digits("12G4").value, 4);
+    EXPECT_EQ(parse_binary_digits("").value, 0);
+    EXPECT_EQ(parse_binary_digits("1021").bad_position, 3);
+    EXPECT_EQ(parse_hex_digits("FFFFFFFFF").value, -1); // digits past bit 31 drop out
+}
+
+class RelativeLabels : public Evaluator {
+  protected:
+    void label_at(const char* name, std::int32_t statement, std::int32_t value) {
+        state.lines.statement_number = statement;
+        define(name, value);
+    }
+    EvalResult at(const char* text, std::int32_t statement) {
+        state.lines.statement_number = statement;
+        return evaluate_expression(state, text);
+    }
+};
+
+TEST_F(RelativeLabels, NearestBeforeAndFirstAfter) {
+    label_at("-", 10, 100);
+    label_at("-", 30, 300);
+    label_at("+", 10, 110);
+    label_at("+", 30, 330);
+    label_at("--", 20, 220);
+    EXPECT_EQ(at("-", 25).value, 100);
+    EXPECT_EQ(at("-", 30).value, 300); // a label on the statement itself
+    EXPECT_EQ(at("+", 25).value, 330);
+    EXPECT_EQ(at("+", 10).value, 330); // skipped on the statement itself
+    EXPECT_EQ(at("--", 25).value, 220);
+    EXPECT_EQ(at("-+1", 25).value, 101);
+    EXPECT_TRUE(codes().empty());
+}
+
+TEST_F(RelativeLabels, NoLabelReportsNotFoundWithValueZero) {
+    label_at("-", 10, 100);
+    label_at("+", 10, 110);
+    EvalResult before = at("-", 5);
+    EXPECT_EQ(before.value, 0);
+    EXPECT_EQ(before.code, 150);
+    EXPECT_EQ(at("+", 10).value, 0);
+    EXPECT_EQ(at("---", 50).value, 0);
+    EXPECT_EQ(codes(), (std::vector<int>{150, 150, 150}));
+    // labels of another module are never taken
+    state.modules.current = 1;
+    EXPECT_EQ(at("-", 50).value, 0);
+    EXPECT_EQ(codes(), std::vector<int>{150});
+}
+
+} // namespace

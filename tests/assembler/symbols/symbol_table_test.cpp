@@ -1,0 +1,160 @@
+// Order of keys, runs of relative labels and the redefinition protocol.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace {
+
+class SymbolTable : public ::testing::Test {
+  protected:
+    std::int32_t insert(const char* name, std::int32_t value = 0, std::uint32_t module = 0,
+                        std::int32_t statement = 1) {
+        state.modules.current = module;
+        state.lines.statement_number = statement;
+        SymbolRecord record;
+        record.name = name;
+        record.value = value;
+        return insert_symbol(state, record);
+    }
+    void define(const char* name, std::int32_t value) {
+        SymbolRecord record;
+        record.name = name;
+        record.value = value;
+        define_symbol(state, record);
+    }
+    std::vector<std::string> names_in_order() {
+        std::vector<std::string> names;
+        for (std::uint32_t p = 0; p < state.symbols.count; ++p) {
+            SymbolRecord record = read_symbol_at(state, p);
+            names.push_back(record.name.str() + "/" + std::to_string(record.module));
+        }
+        return names;
+    }
+    std::string console() { return assembler.console.str(); }
+
+    TestAssembler assembler{2};
+    AsmState& state = assembler.state;
+};
+
+TEST_F(SymbolTable, EmptyTableAndFirstInsertion) {
+    EXPECT_EQ(find_symbol(state, "A"), -1);
+    EXPECT_EQ(insert("A"), 0);
+    EXPECT_EQ(record_number_at(state, 0), 0u);
+    EXPECT_EQ(record_number_at(state, 1), 40960u); // unused positions
+}
+
+TEST_F(SymbolTable, KeysSortByNameThenModule) {
+    insert("AB");
+    insert("@X", 0, 3);
+    insert("A1");
+    insert("@X", 0, 0);
+    insert("A");
+    insert("B");
+    EXPECT_EQ(names_in_order(),
+              (std::vector<std::string>{"@X/0", "@X/3", "A/0", "A1/0", "AB/0", "B/0"}));
+    // record numbers follow the order of first definition
+    EXPECT_EQ(record_number_at(state, 0), 3u);
+    EXPECT_EQ(record_number_at(state, 5), 5u);
+    EXPECT_EQ(symbol_key(read_symbol_at(state, 1), true), "@X    3");
+}
+
+TEST_F(SymbolTable, LocalNamesAreFoundInTheCurrentModule) {
+    insert("@LOOP", 10, 1);
+    insert("@LOOP", 20, 2);
+    SymbolRecord found;
+    state.modules.current = 2;
+    ASSERT_GE(find_symbol(state, "@LOOP", &found), 0);
+    EXPECT_EQ(found.value, 20);
+    state.modules.current = 3;
+    EXPECT_EQ(find_symbol(state, "@LOOP"), -1);
+    // a global name ignores the module
+    insert("MAIN", 5, 0);
+    EXPECT_GE(find_symbol(state, "MAIN"), 0);
+}
+
+TEST_F(SymbolTable, RelativeLabelsFormOneRunInStatementOrder) {
+    insert("-", 30, 0, 30);
+    insert("-", 10, 0, 10);
+    insert("-", 20, 0, 20);
+    EXPECT_EQ(insert("-", 99, 0, 20), -2); // equal full key: one's complement of its position
+    SymbolRecord found;
+    EXPECT_EQ(find_symbol(state, "-", &found), 0);
+    EXPECT_EQ(found.statement, 10);
+    EXPECT_EQ(symbol_key(found, true), "-    0     10");
+}
+
+TEST_F(SymbolTable, FirstAndLastEntriesAreFound) {
+    insert("MIDDLE");
+    insert("AAA", 1);
+    insert("ZZZ", 2);
+    SymbolRecord found;
+    EXPECT_EQ(find_symbol(state, "AAA", &found), 0);
+    EXPECT_EQ(found.value, 1);
+    EXPECT_EQ(find_symbol(state, "ZZZ", &found), 2);
+    EXPECT_EQ(found.value, 2);
+    EXPECT_EQ(find_symbol(state, "ZZZZ"), -1);
+    EXPECT_EQ(find_symbol(state, "A"), -1);
+}
+
+TEST_F(SymbolTable, RedefinitionFollowsThePass) {
+    state.options.display_on = true;
+    state.pass = 1;
+    define("L", 1);
+    state.pass = 2;
+    define("L", 2); // once per pass: silent
+    SymbolRecord found;
+    find_symbol(state, "L", &found);
+    EXPECT_EQ(found.value, 2);
+    EXPECT_EQ(found.pass, 2);
+    define("L", 3); // twice in pass 2
+    find_symbol(state, "L", &found);
+    EXPECT_EQ(found.value, 3);
+    state.pass = 3;
+    state.diagnostics.line_number = 7;
+    define("L", 3);
+    define("L", 4);
+    EXPECT_EQ(console(), "line #7 sub #0, error #151 - duplicate symbol\n");
+    EXPECT_EQ(state.symbols.count, 1u);
+}
+
+TEST_F(SymbolTable, NamesAreCutAtThirtyTwo) {
+    std::string name(40, 'N');
+    insert(name.c_str(), 5);
+    EXPECT_EQ(read_symbol_at(state, 0).name.size(), 32u);
+    EXPECT_EQ(find_symbol(state, name), -1); // a long reference finds nothing
+    EXPECT_EQ(find_symbol(state, std::string(32, 'N')), 0);
+}
+
+TEST_F(SymbolTable, PhaseErrorWhenPassThreeReadAnotherValue) {
+    state.options.display_on = true;
+    define("LATER", 10); // pass 2
+    state.pass = 3;
+    SymbolRecord found;
+    std::int32_t position = find_symbol(state, "LATER", &found);
+    note_symbol_read(state, static_cast<std::uint32_t>(position), found);
+    define("LATER", 12);
+    EXPECT_NE(console().find("error #152 - phase error"), std::string::npos);
+}
+
+TEST(SymbolStore, FullTableIsAFatalStoreFailure) {
+    // 13 KB beside the line store: 267 records sized, a block of 11 KB that holds 244.
+    TestAssembler assembler(1, 2048 + 13);
+    AsmState& state = assembler.state;
+    ASSERT_EQ(state.symbols.capacity, 267u);
+    SymbolRecord record;
+    for (int i = 0; i < 244; ++i) {
+        record.name = ShortText("S" + std::to_string(i));
+        ASSERT_GE(insert_symbol(state, record), 0);
+    }
+    record.name = "ONE_TOO_MANY";
+    EXPECT_THROW(insert_symbol(state, record), StoreFailure);
+    EXPECT_NE(assembler.console.str().find("fatal xms error, unable to continue.\n"),
+              std::string::npos);
+    EXPECT_EQ(state.modules.capacity, 0u); // nothing left for modules
+}
+
+} // namespace
