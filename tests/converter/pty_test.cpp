@@ -54,8 +54,7 @@ TerminalRun run_on_terminal(const TempDir& dir, std::vector<const char*> argumen
         while (typed < replies.size() &&
                (found = run.output.find(waiting, searched_up_to)) != std::string::npos) {
             const std::string keys = replies[typed++] + "\r";
-            if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-                break;
+            if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) break;
             searched_up_to = found + waiting.size();
         }
     }
@@ -73,10 +72,17 @@ std::string after_preview(const TerminalRun& run) {
                                     : run.output.substr(end + restored.size());
 }
 
+std::string rgb_text(int red, int green, int blue) {
+    return std::to_string(red) + ";" + std::to_string(green) + ";" + std::to_string(blue);
+}
+
+// The colour sequence of a cell whose top and bottom halves show these colours.
+std::string two_colours(const std::string& top, const std::string& bottom) {
+    return "\x1b[38;2;" + top + ";48;2;" + bottom + "m";
+}
+
 std::string cell_colour(int red, int green, int blue) {
-    const std::string rgb =
-        std::to_string(red) + ";" + std::to_string(green) + ";" + std::to_string(blue);
-    return "\x1b[38;2;" + rgb + ";48;2;" + rgb + "m";
+    return two_colours(rgb_text(red, green, blue), rgb_text(red, green, blue));
 }
 
 const std::string block = "\xe2\x96\x80";
@@ -115,15 +121,9 @@ void add_tiny_image(const TempDir& dir) {
     dir.write("img.raw", raw);
 }
 
-std::string two_colours(int top_red, int top_green, int top_blue, int bottom_red,
-                        int bottom_green, int bottom_blue) {
-    return "\x1b[38;2;" + std::to_string(top_red) + ";" + std::to_string(top_green) + ";" +
-           std::to_string(top_blue) + ";48;2;" + std::to_string(bottom_red) + ";" +
-           std::to_string(bottom_green) + ";" + std::to_string(bottom_blue) + "m";
-}
-
-const std::string tiny_image_row = "\x1b[1;1H" + two_colours(251, 0, 0, 0, 251, 0) + block +
-                                   two_colours(0, 0, 251, 0, 0, 0) + block;
+const std::string tiny_image_row = "\x1b[1;1H" +
+                                   two_colours(rgb_text(251, 0, 0), rgb_text(0, 251, 0)) + block +
+                                   two_colours(rgb_text(0, 0, 251), rgb_text(0, 0, 0)) + block;
 
 TEST(TerminalPreview, NormalAndRedrawModesShowTheImage) {
     TempDir dir;
@@ -160,8 +160,7 @@ TEST(TerminalPreview, FontModeAsksAtThePictureAndReadsTypedReplies) {
         run_on_terminal(dir, {"-f8", "fnt", "12", "2"}, {24, 80, 0, 0}, {"i", "m", "n", "", ""});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("\x1b[1;1H\x1b[0msize: 2x8"), std::string::npos);
-    EXPECT_NE(run.output.find("\x1b[2;1H\x1b[0mPress match key for image #1"),
-              std::string::npos);
+    EXPECT_NE(run.output.find("\x1b[2;1H\x1b[0mPress match key for image #1"), std::string::npos);
     EXPECT_NE(run.output.find("\x1b[8;1H\x1b[0mCenter images (y/n)? "), std::string::npos);
     EXPECT_EQ(after_preview(run), "\r\nimage         : fnt (12x8 pixels)\r\n"
                                   "clipped image : 1x1 tiles\r\n"

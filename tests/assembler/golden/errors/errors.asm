@@ -1,0 +1,11 @@
+.org $8000
+again   nop
+again   nop
+        frob #1
+        lda missing
+        lda #(1+2
+        lda #3)
+        lda #5/0
+        bra far
+        .dsb $100
+far     rts

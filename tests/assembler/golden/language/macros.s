@@ -1,0 +1,4 @@
+LOADW   .MACRO (VALUE)
+        lda #VALUE
+        sta $2118
+        .ENDM
