@@ -61,6 +61,9 @@ struct SymbolState {
     std::uint32_t count = 0;
     std::vector<std::uint8_t> index_low;
     std::vector<std::uint8_t> index_high;
+    // Open-addressing hash of record numbers by name and module, for the
+    // names that are not relative labels; lookups then need no search.
+    std::vector<std::uint16_t> hash_slots;
     // Pass 3 only: the value a statement read for a record before the record
     // was defined in pass 3, for the phase-error check.
     std::vector<std::int32_t> pass3_read_value;

@@ -38,7 +38,7 @@ std::int32_t side_value(AsmState& state, std::string_view text) {
 
 bool symbol_defined_in_pass(AsmState& state, std::string_view name) {
     SymbolRecord record;
-    return find_symbol(state, name, &record) >= 0 && record.pass == state.pass;
+    return find_symbol_record(state, name, &record) >= 0 && record.pass == state.pass;
 }
 
 } // namespace

@@ -74,7 +74,7 @@ ErrorCode macro_call(AsmState& state, const LineFields& fields) {
     if (fields.opcode.empty() && fields.operand.empty()) return 0;
     std::string_view name = fields.opcode.view().substr(fields.opcode.empty() ? 0 : 1);
     SymbolRecord macro;
-    if (find_symbol(state, name, &macro) >= 0 && macro.size_code == macro_size_code)
+    if (find_symbol_record(state, name, &macro) >= 0 && macro.size_code == macro_size_code)
         return call_macro(state, fields.operand, macro);
     diagnose(state, errors::illegal_operator, status);
     return status;

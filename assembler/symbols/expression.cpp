@@ -14,9 +14,16 @@ namespace {
 // so that nothing inside one is taken as an operator, bracket or pc.
 struct Work {
     ShortText text;
-    std::array<bool, ShortText::max_length + 1> quoted{};
+    bool any_quotes = false;
+    std::array<bool, ShortText::max_length + 1> quoted; // valid when any_quotes
+
+    bool is_quoted(std::size_t i) const { return any_quotes && quoted[i]; }
 
     void mark_quotes() {
+        any_quotes = false;
+        for (std::size_t i = 0; i < text.size() && !any_quotes; ++i)
+            any_quotes = text[i] == '\'' || text[i] == '"';
+        if (!any_quotes) return;
         char open = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
             char c = text[i];
@@ -36,7 +43,7 @@ struct Work {
         std::string_view view = text.view();
         for (std::size_t at = view.find(pattern, from); at != std::string_view::npos;
              at = view.find(pattern, at + 1)) {
-            if (!quoted[at]) return at;
+            if (!is_quoted(at)) return at;
         }
         return std::string_view::npos;
     }
@@ -155,11 +162,17 @@ DigitsResult parse_digits(std::string_view digits, std::uint32_t radix) {
 
 EvalResult symbol_value(AsmState& state, std::string_view name) {
     SymbolRecord record;
-    std::int32_t position = (name[0] == '+' || name[0] == '-')
-                                ? find_relative_label(state, name, &record)
-                                : find_symbol(state, name, &record);
-    if (position < 0) return {0, errors::symbol_not_found};
-    note_symbol_read(state, static_cast<std::uint32_t>(position), record);
+    std::int32_t number;
+    if (name[0] == '+' || name[0] == '-') {
+        std::int32_t position = find_relative_label(state, name, &record);
+        number = position < 0 ? -1
+                              : static_cast<std::int32_t>(
+                                    record_number_at(state, static_cast<std::uint32_t>(position)));
+    } else {
+        number = find_symbol_record(state, name, &record);
+    }
+    if (number < 0) return {0, errors::symbol_not_found};
+    note_symbol_read(state, static_cast<std::uint32_t>(number), record);
     return {record.value, 0};
 }
 
@@ -181,10 +194,10 @@ std::int32_t flat_value(AsmState& state, Work& work) {
         for (std::size_t at = work.find(row.text); at != std::string_view::npos;
              at = work.find(row.text)) {
             std::size_t begin = at;
-            while (begin > 0 && (work.quoted[begin - 1] || is_operand_char(state, work.text[begin - 1])))
+            while (begin > 0 && (work.is_quoted(begin - 1) || is_operand_char(state, work.text[begin - 1])))
                 --begin;
             std::size_t end = at + row.text.size();
-            while (end < work.text.size() && (work.quoted[end] || is_operand_char(state, work.text[end])))
+            while (end < work.text.size() && (work.is_quoted(end) || is_operand_char(state, work.text[end])))
                 ++end;
             std::string_view text = work.text.view();
             std::string_view left_text = text.substr(begin, at - begin);
@@ -210,7 +223,7 @@ std::int32_t flat_value(AsmState& state, Work& work) {
 void strip_unquoted_spaces(Work& work) {
     ShortText out;
     for (std::size_t i = 0; i < work.text.size(); ++i) {
-        if (work.text[i] != ' ' || work.quoted[i]) out.push_back(work.text[i]);
+        if (work.text[i] != ' ' || work.is_quoted(i)) out.push_back(work.text[i]);
     }
     work.text = out;
     work.mark_quotes();
@@ -223,14 +236,14 @@ void rewrite_minus_and_pc(AsmState& state, Work& work) {
     const std::size_t length = text.size();
     const char open = state.encoder.bracket_open;
     auto is_pc = [&](std::size_t i) {
-        if (text[i] != '*' || work.quoted[i]) return false;
+        if (text[i] != '*' || work.is_quoted(i)) return false;
         if (i == 0 || i + 1 == length) return true;
         char next = text[i + 1];
         if (next == '*' || next == '+' || next == '.' || next == '/') return true;
         // "(*-2)" and "+*-2": a '*' with no operand before it is the pc too.
         if (next == '-') {
             char before = text[i - 1];
-            return !(is_operand_char(state, before) && before != '-') && !work.quoted[i - 1] &&
+            return !(is_operand_char(state, before) && before != '-') && !work.is_quoted(i - 1) &&
                    before != state.encoder.bracket_close;
         }
         return false;
@@ -239,7 +252,7 @@ void rewrite_minus_and_pc(AsmState& state, Work& work) {
     ShortText pc_text = int_text(state.pc);
     for (std::size_t i = 0; i < length; ++i) {
         char c = text[i];
-        if (work.quoted[i]) {
+        if (work.is_quoted(i)) {
             out.push_back(c);
             continue;
         }
@@ -253,7 +266,7 @@ void rewrite_minus_and_pc(AsmState& state, Work& work) {
                                (next == '*' && !is_pc(i + 1));
             char before = text[i - 1];
             // After an operator or an opening bracket the '-' is the term's sign.
-            bool is_sign = !work.quoted[i - 1] &&
+            bool is_sign = !work.is_quoted(i - 1) &&
                            (before == '+' || before == '/' || before == '.' || before == open ||
                             (before == '*' && !is_pc(i - 1)));
             if (!next_blocks && !is_sign) out.push_back('+');
@@ -269,12 +282,12 @@ bool bad_bracket_neighbours(AsmState& state, const Work& work) {
     bool bad = false;
     const std::string_view text = work.text.view();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (work.quoted[i]) continue;
-        if (text[i] == '(' && i > 0 && !work.quoted[i - 1] && is_name_char(state, text[i - 1])) {
+        if (work.is_quoted(i)) continue;
+        if (text[i] == '(' && i > 0 && !work.is_quoted(i - 1) && is_name_char(state, text[i - 1])) {
             report(state, errors::invalid_character);
             bad = true;
         }
-        if (text[i] == ')' && i + 1 < text.size() && !work.quoted[i + 1] &&
+        if (text[i] == ')' && i + 1 < text.size() && !work.is_quoted(i + 1) &&
             is_operand_char(state, text[i + 1])) {
             report(state, errors::invalid_character);
             bad = true;
@@ -386,25 +399,40 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
         return {term.value, 0};
     }
 
+    const char open = state.encoder.bracket_open;
+    const char close = state.encoder.bracket_close;
+    // Which rewriting steps can change anything: the others are skipped.
+    bool spaces = false, spelled = false, minus_or_pc = false, round = false, groups = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        spaces |= c == ' ';
+        spelled |= c == '&' || c == '|' ||
+                   ((c == '<' || c == '>') && i + 1 < text.size() && text[i + 1] == c);
+        minus_or_pc |= c == '*' || (c == '-' && i > 0);
+        round |= c == '(' || c == ')';
+        groups |= c == close;
+    }
+
     Work work;
     work.text = ShortText(text);
     work.mark_quotes();
-    for (const auto& [spelling, canonical] : operator_spellings) {
-        for (std::size_t at = work.find(spelling); at != std::string_view::npos;
-             at = work.find(spelling, at)) {
-            work.replace(at, spelling.size(), canonical);
+    if (spaces || spelled) {
+        for (const auto& [spelling, canonical] : operator_spellings) {
+            for (std::size_t at = work.find(spelling); at != std::string_view::npos;
+                 at = work.find(spelling, at)) {
+                work.replace(at, spelling.size(), canonical);
+            }
         }
     }
-    strip_unquoted_spaces(work);
-    rewrite_minus_and_pc(state, work);
-    if (bad_bracket_neighbours(state, work) && state.pass != 1) return {0, 0};
+    if (spaces) strip_unquoted_spaces(work);
+    if (minus_or_pc) rewrite_minus_and_pc(state, work);
+    if (round && bad_bracket_neighbours(state, work) && state.pass != 1) return {0, 0};
+    if (!groups) return {flat_value(state, work), 0};
 
-    const char open = state.encoder.bracket_open;
-    const char close = state.encoder.bracket_close;
     for (std::size_t end = work.find(std::string_view(&close, 1)); end != std::string_view::npos;
          end = work.find(std::string_view(&close, 1))) {
         std::size_t begin = end;
-        while (begin > 0 && (work.text[begin - 1] != open || work.quoted[begin - 1])) --begin;
+        while (begin > 0 && (work.text[begin - 1] != open || work.is_quoted(begin - 1))) --begin;
         if (begin == 0) {
             report(state, errors::missing_opening_bracket);
             return {0, 0};
@@ -413,7 +441,7 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
         std::int32_t value =
             evaluate_flat(state, work.text.view().substr(begin + 1, end - begin - 1));
         // "-(-2)" is 2, not the relative-label name "--2".
-        if (value < 0 && begin > 0 && work.text[begin - 1] == '-' && !work.quoted[begin - 1]) {
+        if (value < 0 && begin > 0 && work.text[begin - 1] == '-' && !work.is_quoted(begin - 1)) {
             --begin;
             value = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value));
         }

@@ -116,6 +116,30 @@ void set_index(AsmState& state, std::uint32_t position, std::uint32_t number) {
     state.symbols.index_high[position] = static_cast<std::uint8_t>(number >> 8);
 }
 
+constexpr std::size_t hash_size = 65536; // a power of two above the largest capacity
+constexpr std::uint16_t empty_slot = 0xFFFF;
+
+std::size_t hash_of(std::string_view name, std::uint32_t module) {
+    std::uint32_t hash = 2166136261u ^ module;
+    for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    return (hash ^ (hash >> 16)) & (hash_size - 1);
+}
+
+// The slot holding the record of name and module, or the empty slot where it would go.
+std::size_t hash_slot(const AsmState& state, std::string_view name, std::uint32_t module) {
+    const SymbolState& symbols = state.symbols;
+    const std::uint8_t* block = state.store.block_data(symbols.handle);
+    for (std::size_t slot = hash_of(name, module);; slot = (slot + 1) & (hash_size - 1)) {
+        std::uint16_t number = symbols.hash_slots[slot];
+        if (number == empty_slot) return slot;
+        const std::uint8_t* bytes = block + number * symbol_record_size;
+        std::size_t length = std::min<std::size_t>(bytes[2], max_name_length);
+        if (read_u16(bytes) == module && length == name.size() &&
+            std::memcmp(bytes + 3, name.data(), length) == 0)
+            return slot;
+    }
+}
+
 void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
     SymbolState& symbols = state.symbols;
     if (state.pass != 3 || number >= symbols.pass3_read.size() || !symbols.pass3_read[number])
@@ -180,6 +204,7 @@ bool init_symbol_table(AsmState& state) {
     }
     symbols.index_low.assign(max_symbols, 0);
     symbols.index_high.assign(max_symbols, unused_high_byte);
+    symbols.hash_slots.assign(hash_size, empty_slot);
     symbols.pass3_read_value.assign(max_symbols, 0);
     symbols.pass3_read.assign(max_symbols, 0);
     if (!state.store.alloc(kilobytes, symbols.handle)) {
@@ -199,6 +224,7 @@ void release_symbol_table(AsmState& state) {
     symbols.handle = 0;
     std::vector<std::uint8_t>().swap(symbols.index_low);
     std::vector<std::uint8_t>().swap(symbols.index_high);
+    std::vector<std::uint16_t>().swap(symbols.hash_slots);
     std::vector<std::int32_t>().swap(symbols.pass3_read_value);
     std::vector<std::uint8_t>().swap(symbols.pass3_read);
 }
@@ -232,6 +258,25 @@ std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* f
         return -1;
     if (found) *found = read_symbol_at(state, position);
     return static_cast<std::int32_t>(position);
+}
+
+std::int32_t find_symbol_record(AsmState& state, std::string_view name, SymbolRecord* found) {
+    if (state.symbols.count == 0 || name.empty()) return -1;
+    if (is_relative_name(name)) {
+        std::int32_t position = find_symbol(state, name, found);
+        return position < 0 ? -1
+                            : static_cast<std::int32_t>(
+                                  record_number_at(state, static_cast<std::uint32_t>(position)));
+    }
+    // A reference longer than a stored name finds nothing.
+    if (name.size() > max_name_length) return -1;
+    std::uint16_t number = state.symbols.hash_slots[hash_slot(state, name, module_of(state, name))];
+    if (number == empty_slot) return -1;
+    if (found) {
+        const std::uint8_t* block = state.store.block_data(state.symbols.handle);
+        *found = SymbolRecord::decode(block + number * symbol_record_size);
+    }
+    return number;
 }
 
 std::int32_t find_relative_label(AsmState& state, std::string_view name, SymbolRecord* found) {
@@ -282,15 +327,29 @@ std::int32_t insert_symbol(AsmState& state, SymbolRecord record) {
                  tail);
     set_index(state, position, number);
     ++symbols.count;
+    if (!is_relative_name(record.name.view()))
+        symbols.hash_slots[hash_slot(state, record.name.view(), record.module)] =
+            static_cast<std::uint16_t>(number);
     return static_cast<std::int32_t>(position);
 }
 
 void define_symbol(AsmState& state, SymbolRecord record) {
-    std::int32_t result = insert_symbol(state, record);
-    if (result >= 0) return;
-    auto position = static_cast<std::uint32_t>(~result);
-    std::uint32_t number = record_number_at(state, position);
-    SymbolRecord existing = read_symbol_at(state, position);
+    record.name.truncate(max_name_length);
+    std::uint32_t number;
+    SymbolRecord existing;
+    // A name already defined is found through the hash, without a search.
+    std::int32_t known = is_relative_name(record.name.view())
+                             ? -1
+                             : find_symbol_record(state, record.name.view(), &existing);
+    if (known >= 0) {
+        number = static_cast<std::uint32_t>(known);
+    } else {
+        std::int32_t result = insert_symbol(state, record);
+        if (result >= 0) return;
+        auto position = static_cast<std::uint32_t>(~result);
+        number = record_number_at(state, position);
+        existing = read_symbol_at(state, position);
+    }
     if (existing.pass == state.pass) {
         ErrorCode status = 0;
         diagnose(state, errors::duplicate_symbol, status);
@@ -299,13 +358,15 @@ void define_symbol(AsmState& state, SymbolRecord record) {
         existing.pass = static_cast<std::uint8_t>(state.pass);
     }
     existing.value = record.value;
-    write_symbol_at(state, position, existing, number);
+    auto bytes = existing.encode();
+    if (!state.store.write(symbol_record_size, bytes.data(), state.symbols.handle,
+                           number * static_cast<std::uint32_t>(symbol_record_size)))
+        store_failure(state);
 }
 
-void note_symbol_read(AsmState& state, std::uint32_t position, const SymbolRecord& record) {
+void note_symbol_read(AsmState& state, std::uint32_t number, const SymbolRecord& record) {
     SymbolState& symbols = state.symbols;
     if (state.pass != 3 || record.pass == 3) return;
-    std::uint32_t number = record_number_at(state, position);
     if (number >= symbols.pass3_read.size() || symbols.pass3_read[number]) return;
     symbols.pass3_read[number] = 1;
     symbols.pass3_read_value[number] = record.value;

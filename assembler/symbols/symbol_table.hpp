@@ -43,6 +43,8 @@ void write_symbol_at(AsmState& state, std::uint32_t position, const SymbolRecord
                      std::uint32_t record_number);
 
 // Lowest position whose name and module match, or -1; fills found on success.
+// Only the record: record_number is the record's number, or -1.
+std::int32_t find_symbol_record(AsmState& state, std::string_view name, SymbolRecord* found);
 std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* found = nullptr);
 // The label a relative reference ('+' or '-' name) at the current statement
 // means: the nearest '-' label at or before it, or the first '+' label after
@@ -54,6 +56,6 @@ std::int32_t insert_symbol(AsmState& state, SymbolRecord record);
 // The redefinition protocol for labels, equates and macro names (151, 152).
 void define_symbol(AsmState& state, SymbolRecord record);
 
-// Pass 3: remembers the value a statement read for the record at position, so
-// that a later definition with another value reports a phase error.
-void note_symbol_read(AsmState& state, std::uint32_t position, const SymbolRecord& record);
+// Pass 3: remembers the value a statement read for a record (by its number),
+// so that a later definition with another value reports a phase error.
+void note_symbol_read(AsmState& state, std::uint32_t record_number, const SymbolRecord& record);

@@ -135,7 +135,7 @@ TEST_F(SymbolTable, PhaseErrorWhenPassThreeReadAnotherValue) {
     state.pass = 3;
     SymbolRecord found;
     std::int32_t position = find_symbol(state, "LATER", &found);
-    note_symbol_read(state, static_cast<std::uint32_t>(position), found);
+    note_symbol_read(state, record_number_at(state, static_cast<std::uint32_t>(position)), found);
     define("LATER", 12);
     EXPECT_NE(console().find("error #152 - phase error"), std::string::npos);
 }
