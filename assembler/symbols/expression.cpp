@@ -188,8 +188,98 @@ bool is_single_term(const AsmState& state, std::string_view text) {
     return true;
 }
 
-// Evaluates a text without groups in place.
+// The rewriting of a flat text, done on a token list where that gives the same
+// values, reports and report order: terms separated by well-formed operators,
+// no empty operand, and short enough that no rewrite could reach the 255 cut.
+// Each level of operator_table is worked off left to right, evaluating a term
+// when an operation first uses it, as the rewriting does. False (nothing
+// evaluated, nothing reported) for any other text.
+bool tokens_value(AsmState& state, std::string_view text, std::int32_t& value) {
+    constexpr std::size_t max_terms = 64;
+    struct Term {
+        std::string_view text;
+        std::int32_t value;
+        bool evaluated;
+    };
+    std::array<Term, max_terms> terms;
+    std::array<Op, max_terms> ops;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    const std::size_t length = text.size();
+    for (;;) {
+        std::size_t begin = i;
+        while (i < length) {
+            char c = text[i];
+            if (c == '\'' || c == '"') {
+                std::size_t close = text.find(c, i + 1);
+                i = close == std::string_view::npos ? length : close + 1;
+            } else if (is_operand_char(state, c)) {
+                ++i;
+            } else {
+                break;
+            }
+        }
+        if (i == begin || count == max_terms) return false;
+        terms[count++] = {text.substr(begin, i - begin), 0, false};
+        if (i == length) break;
+        Op op;
+        char c = text[i];
+        if (c == '+') op = Op::add, i += 1;
+        else if (c == '*') op = Op::mul, i += 1;
+        else if (c == '/') op = Op::div, i += 1;
+        else if (c == '.') {
+            std::size_t row = 0;
+            while (row < 5 && text.substr(i, operator_table[row].text.size()) != operator_table[row].text)
+                ++row;
+            if (row == 5) return false;
+            op = operator_table[row].op;
+            i += operator_table[row].text.size();
+        } else {
+            return false;
+        }
+        ops[count - 1] = op;
+    }
+    // Each rewrite replaces at least three characters by at most eleven.
+    if (length + 8 * (count - 1) > ShortText::max_length) return false;
+
+    auto settle = [&](Term& term) {
+        if (term.evaluated) return;
+        EvalResult result = evaluate_term(state, term.text);
+        report(state, result.code);
+        term.value = result.value;
+        term.evaluated = true;
+    };
+    for (const OperatorRow& row : operator_table) {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k + 1 < count; ++k) {
+            if (ops[k] == row.op) {
+                settle(terms[kept]);
+                settle(terms[k + 1]);
+                terms[kept].value = apply(state, row.op, terms[kept].value, terms[k + 1].value);
+            } else {
+                ops[kept] = ops[k];
+                terms[++kept] = terms[k + 1];
+            }
+        }
+        count = kept + 1;
+        if (count == 1) break;
+    }
+    settle(terms[0]);
+    value = terms[0].value;
+    return true;
+}
+
+std::int32_t rewrite_flat(AsmState& state, Work& work);
+
+// Evaluates a text without groups.
 std::int32_t flat_value(AsmState& state, Work& work) {
+    std::int32_t fast = 0;
+    if (tokens_value(state, work.text.view(), fast)) return fast;
+    return rewrite_flat(state, work);
+}
+
+// The rewriting itself: each operation is replaced in the text by its result.
+std::int32_t rewrite_flat(AsmState& state, Work& work) {
     for (const OperatorRow& row : operator_table) {
         for (std::size_t at = work.find(row.text); at != std::string_view::npos;
              at = work.find(row.text)) {
@@ -371,6 +461,13 @@ EvalResult evaluate_term(AsmState& state, std::string_view text) {
     if (negate) bits = 0u - bits;
     result.value = static_cast<std::int32_t>(bits);
     return result;
+}
+
+std::int32_t evaluate_flat_by_rewriting(AsmState& state, std::string_view text) {
+    Work work;
+    work.text = ShortText(text);
+    work.mark_quotes();
+    return rewrite_flat(state, work);
 }
 
 std::int32_t evaluate_flat(AsmState& state, std::string_view text) {

@@ -22,6 +22,9 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text);
 EvalResult evaluate_term(AsmState& state, std::string_view text);
 // A text without grouping characters; reports its terms' codes itself.
 std::int32_t evaluate_flat(AsmState& state, std::string_view text);
+// The same by rewriting the text step by step, without the token shortcut: the
+// reference the shortcut is checked against.
+std::int32_t evaluate_flat_by_rewriting(AsmState& state, std::string_view text);
 
 struct DigitsResult {
     std::int32_t value = 0;

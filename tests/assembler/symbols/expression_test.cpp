@@ -247,3 +247,48 @@ TEST_F(RelativeLabels, NoLabelReportsNotFoundWithValueZero) {
 }
 
 } // namespace
+
+namespace {
+
+// Random flat texts from the characters that matter to operand runs and operators.
+std::string random_flat_text(std::uint32_t& seed) {
+    static const char* pieces[] = {"1",  "2",  "0",  "$1F", "%101", "1B", "X",   "Y",   "NOPE",
+                                   "-",  "<",  ">",  "!",   "^",    "'A'", "'", "+",   "*",
+                                   "/",  ".AND.", ".OR.", ".XOR.", ".SHL.", ".SHR.", ".", "#",
+                                   "@L", "9",  "2147483647", "-2147483648", "1X"};
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    std::string text;
+    std::uint32_t count = 1 + next() % 12;
+    for (std::uint32_t i = 0; i < count; ++i)
+        text += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+    return text;
+}
+
+} // namespace
+
+TEST(EvaluatorShortcut, AgreesWithTheRewriting) {
+    TestAssembler fast_assembler(3);
+    TestAssembler reference_assembler(3);
+    for (TestAssembler* assembler : {&fast_assembler, &reference_assembler}) {
+        assembler->state.options.display_on = true;
+        for (auto [name, value] : {std::pair{"X", 0x20}, {"Y", -7}}) {
+            SymbolRecord record;
+            record.name = name;
+            record.value = value;
+            define_symbol(assembler->state, record);
+        }
+    }
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random_flat_text(seed);
+        std::int32_t fast = evaluate_flat(fast_assembler.state, text);
+        std::int32_t reference = evaluate_flat_by_rewriting(reference_assembler.state, text);
+        ASSERT_EQ(fast, reference) << text;
+        ASSERT_EQ(fast_assembler.console.str(), reference_assembler.console.str()) << text;
+        fast_assembler.console.str("");
+        reference_assembler.console.str("");
+    }
+}
