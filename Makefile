@@ -10,7 +10,7 @@ $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 demo: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target vorn pelkor
+	cmake --build $(BUILD) -j $(JOBS) --target vorn pelkor snes_shot
 	sh examples/build-demo.sh $(BUILD) examples/out
 
 test: $(BUILD)/CMakeCache.txt

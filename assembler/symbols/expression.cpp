@@ -188,63 +188,109 @@ bool is_single_term(const AsmState& state, std::string_view text) {
     return true;
 }
 
+// Characters of operand runs other than the local-symbol character.
+constexpr std::array<bool, 256> operand_table = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("!$%-<>^_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+        table[c] = true;
+    return table;
+}();
+
 // The rewriting of a flat text, done on a token list where that gives the same
 // values, reports and report order: terms separated by well-formed operators,
 // no empty operand, and short enough that no rewrite could reach the 255 cut.
-// Each level of operator_table is worked off left to right, evaluating a term
-// when an operation first uses it, as the rewriting does. False (nothing
-// evaluated, nothing reported) for any other text.
-bool tokens_value(AsmState& state, std::string_view text, std::int32_t& value) {
+// With split_minus the text has not been through the rewrite of '-' yet, and a
+// '-' inside a term starts a new term after an implied '+', as that rewrite
+// would insert. Each level of operator_table is worked off left to right,
+// evaluating a term when an operation first uses it, as the rewriting does.
+// False (nothing evaluated, nothing reported) for any other text.
+bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std::int32_t& value) {
     constexpr std::size_t max_terms = 64;
     struct Term {
-        std::string_view text;
-        std::int32_t value;
+        std::uint16_t begin;
+        std::uint16_t length;
         bool evaluated;
+        std::int32_t value;
     };
-    std::array<Term, max_terms> terms;
-    std::array<Op, max_terms> ops;
+    Term terms[max_terms]; // filled as the text is read
+    Op ops[max_terms];
+    const char local = state.modules.local_symbol_char;
     std::size_t count = 0;
+    std::size_t inserted = 0;
     std::size_t i = 0;
     const std::size_t length = text.size();
+    if (length > ShortText::max_length) return false;
+    bool split = false;
     for (;;) {
         std::size_t begin = i;
+        if (split) ++i; // the '-' that starts the term after an implied '+'
+        bool implied_plus = false;
         while (i < length) {
             char c = text[i];
             if (c == '\'' || c == '"') {
                 std::size_t close = text.find(c, i + 1);
                 i = close == std::string_view::npos ? length : close + 1;
-            } else if (is_operand_char(state, c)) {
+            } else if (c == '-' && split_minus && i > 0 && i + 1 < length) {
+                char next = text[i + 1];
+                char before = text[i - 1];
+                bool sign = (before == '+' || before == '/' || before == '.') && i == begin;
+                if (next == '+' || next == '.' || next == '/' || next == '*' || sign) {
+                    ++i;
+                } else if (i == begin) {
+                    // a '-' right after an operator the rewrite does not know as one
+                    return false;
+                } else {
+                    implied_plus = true;
+                    break;
+                }
+            } else if (operand_table[static_cast<unsigned char>(c)] || c == local) {
                 ++i;
             } else {
                 break;
             }
         }
         if (i == begin || count == max_terms) return false;
-        terms[count++] = {text.substr(begin, i - begin), 0, false};
+        terms[count++] = {static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(i - begin),
+                          false, 0};
         if (i == length) break;
         Op op;
-        char c = text[i];
-        if (c == '+') op = Op::add, i += 1;
-        else if (c == '*') op = Op::mul, i += 1;
-        else if (c == '/') op = Op::div, i += 1;
-        else if (c == '.') {
-            std::size_t row = 0;
-            while (row < 5 && text.substr(i, operator_table[row].text.size()) != operator_table[row].text)
-                ++row;
-            if (row == 5) return false;
-            op = operator_table[row].op;
-            i += operator_table[row].text.size();
+        split = implied_plus;
+        if (implied_plus) {
+            op = Op::add;
+            ++inserted;
         } else {
-            return false;
+            char c = text[i];
+            if (c == '+') op = Op::add, i += 1;
+            else if (c == '*') op = Op::mul, i += 1;
+            else if (c == '/') op = Op::div, i += 1;
+            else if (c == '.') {
+                std::size_t row = 0;
+                while (row < 5 && text.substr(i, operator_table[row].text.size()) !=
+                                      operator_table[row].text)
+                    ++row;
+                if (row == 5) return false;
+                op = operator_table[row].op;
+                i += operator_table[row].text.size();
+            } else {
+                return false;
+            }
         }
         ops[count - 1] = op;
     }
     // Each rewrite replaces at least three characters by at most eleven.
-    if (length + 8 * (count - 1) > ShortText::max_length) return false;
+    if (length + inserted + 8 * (count - 1) > ShortText::max_length) return false;
+    // A term spelled like an operator word between two dotted operators would
+    // make the text search see one more operator (".XOR.AND.OR." holds ".AND.").
+    for (std::size_t k = 1; k + 1 < count; ++k) {
+        if (ops[k - 1] > Op::xor_ || ops[k] > Op::xor_) continue;
+        std::string_view word = text.substr(terms[k].begin, terms[k].length);
+        if (word == "SHL" || word == "SHR" || word == "AND" || word == "OR" || word == "XOR")
+            return false;
+    }
 
     auto settle = [&](Term& term) {
         if (term.evaluated) return;
-        EvalResult result = evaluate_term(state, term.text);
+        EvalResult result = evaluate_term(state, text.substr(term.begin, term.length));
         report(state, result.code);
         term.value = result.value;
         term.evaluated = true;
@@ -269,12 +315,14 @@ bool tokens_value(AsmState& state, std::string_view text, std::int32_t& value) {
     return true;
 }
 
+bool shortcuts_on = true; // off only for the reference evaluation
+
 std::int32_t rewrite_flat(AsmState& state, Work& work);
 
 // Evaluates a text without groups.
 std::int32_t flat_value(AsmState& state, Work& work) {
     std::int32_t fast = 0;
-    if (tokens_value(state, work.text.view(), fast)) return fast;
+    if (shortcuts_on && tokens_value(state, work.text.view(), false, fast)) return fast;
     return rewrite_flat(state, work);
 }
 
@@ -470,6 +518,13 @@ std::int32_t evaluate_flat_by_rewriting(AsmState& state, std::string_view text) 
     return rewrite_flat(state, work);
 }
 
+EvalResult evaluate_expression_by_rewriting(AsmState& state, std::string_view text) {
+    shortcuts_on = false;
+    EvalResult result = evaluate_expression(state, text);
+    shortcuts_on = true;
+    return result;
+}
+
 std::int32_t evaluate_flat(AsmState& state, std::string_view text) {
     Work work;
     work.text = ShortText(text);
@@ -490,7 +545,7 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
         }
         return result;
     }
-    if (is_single_term(state, text)) {
+    if (shortcuts_on && is_single_term(state, text)) {
         EvalResult term = evaluate_term(state, text);
         report(state, term.code);
         return {term.value, 0};
@@ -508,6 +563,14 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
         minus_or_pc |= c == '*' || (c == '-' && i > 0);
         round |= c == '(' || c == ')';
         groups |= c == close;
+    }
+
+    if (!spaces && !spelled && !round && !groups && shortcuts_on) {
+        // '*' needs the pc rule; a '-' the token reader splits itself
+        bool pc = false;
+        for (char c : text) pc |= c == '*';
+        std::int32_t value = 0;
+        if (!pc && tokens_value(state, text, minus_or_pc, value)) return {value, 0};
     }
 
     Work work;

@@ -25,6 +25,7 @@ std::int32_t evaluate_flat(AsmState& state, std::string_view text);
 // The same by rewriting the text step by step, without the token shortcut: the
 // reference the shortcut is checked against.
 std::int32_t evaluate_flat_by_rewriting(AsmState& state, std::string_view text);
+EvalResult evaluate_expression_by_rewriting(AsmState& state, std::string_view text);
 
 struct DigitsResult {
     std::int32_t value = 0;

@@ -81,12 +81,17 @@ void read_raw_at(AsmState& state, std::uint32_t position,
         store_failure(state);
 }
 
+// Keys are built from the records in place: a search reads no copies.
 void entry_key(AsmState& state, std::uint32_t position, bool with_statement, KeyBuffer& key) {
-    std::array<std::uint8_t, symbol_record_size> raw;
-    read_raw_at(state, position, raw);
+    std::uint32_t number = position < max_symbols ? record_number_at(state, position) : max_symbols;
+    const std::uint8_t* block = state.store.block_data(state.symbols.handle);
+    if (number >= max_symbols || block == nullptr ||
+        (number + 1) * symbol_record_size > state.store.block_size(state.symbols.handle))
+        store_failure(state);
+    const std::uint8_t* raw = block + number * symbol_record_size;
     std::size_t length = std::min<std::size_t>(raw[2], max_name_length);
-    std::string_view name(reinterpret_cast<const char*>(raw.data() + 3), length);
-    build_key(key, name, read_u16(raw.data()), read_i32(raw.data() + 41), with_statement);
+    std::string_view name(reinterpret_cast<const char*>(raw + 3), length);
+    build_key(key, name, read_u16(raw), read_i32(raw + 41), with_statement);
 }
 
 // First position whose key is not below probe (or, with after_equal, above it).

@@ -5,8 +5,12 @@
 namespace snes_emu {
 namespace {
 
-std::uint32_t widen5(std::uint32_t c) { return (c << 3) | (c >> 2); }
-std::uint32_t widen6(std::uint32_t c) { return (c << 2) | (c >> 4); }
+std::uint32_t widen5(std::uint32_t c) {
+    return (c << 3) | (c >> 2);
+}
+std::uint32_t widen6(std::uint32_t c) {
+    return (c << 2) | (c >> 4);
+}
 
 std::uint32_t rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return (r << 16) | (g << 8) | b;
@@ -38,12 +42,10 @@ Frame convert_frame(const void* data, unsigned width, unsigned height, std::size
 }
 
 Frame native_resolution(const Frame& frame) {
-    if (frame.width % 2 != 0)
-        return frame;
+    if (frame.width % 2 != 0) return frame;
     for (unsigned y = 0; y < frame.height; ++y)
         for (unsigned x = 0; x < frame.width; x += 2)
-            if (frame.at(x, y) != frame.at(x + 1, y))
-                return frame;
+            if (frame.at(x, y) != frame.at(x + 1, y)) return frame;
     Frame half{frame.width / 2, frame.height, {}};
     half.pixels.reserve(std::size_t{half.width} * half.height);
     for (unsigned y = 0; y < frame.height; ++y)

@@ -48,10 +48,8 @@ std::vector<std::uint8_t> zlib_stored(const std::vector<std::uint8_t>& raw) {
 std::map<std::uint32_t, std::uint8_t> palette_of(const Frame& picture) {
     std::map<std::uint32_t, std::uint8_t> palette;
     for (std::uint32_t pixel : picture.pixels) {
-        if (palette.contains(pixel))
-            continue;
-        if (palette.size() == 256)
-            return {};
+        if (palette.contains(pixel)) continue;
+        if (palette.size() == 256) return {};
         palette.emplace(pixel, static_cast<std::uint8_t>(palette.size()));
     }
     return palette;
@@ -132,8 +130,7 @@ void write_png(const std::string& path, const Frame& picture) {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    if (!file.flush())
-        throw std::runtime_error("cannot write " + path);
+    if (!file.flush()) throw std::runtime_error("cannot write " + path);
 }
 
 } // namespace snes_emu

@@ -16,7 +16,9 @@ static_assert(static_cast<unsigned>(PixelFormat::rgb1555) == RETRO_PIXEL_FORMAT_
 static_assert(static_cast<unsigned>(PixelFormat::xrgb8888) == RETRO_PIXEL_FORMAT_XRGB8888);
 static_assert(static_cast<unsigned>(PixelFormat::rgb565) == RETRO_PIXEL_FORMAT_RGB565);
 
-std::string configured_core_path() { return SNES_CORE_PATH; }
+std::string configured_core_path() {
+    return SNES_CORE_PATH;
+}
 
 namespace {
 
@@ -42,8 +44,7 @@ struct CoreApi {
 
 template <typename Function> void bind(void* library, const char* name, Function& function) {
     void* address = dlsym(library, name);
-    if (address == nullptr)
-        throw CoreError(std::string("the core has no entry point ") + name);
+    if (address == nullptr) throw CoreError(std::string("the core has no entry point ") + name);
     function = reinterpret_cast<Function>(address);
 }
 
@@ -78,8 +79,7 @@ std::string default_value(const char* declaration) {
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw CoreError("cannot read " + path);
+    if (!file) throw CoreError("cannot read " + path);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -106,6 +106,7 @@ namespace {
 RetroCore::State* active = nullptr; // the callbacks carry no context pointer
 
 void log_message(enum retro_log_level, const char* format, ...) {
+    if (active == nullptr) return;
     char text[1024];
     va_list arguments;
     va_start(arguments, format);
@@ -117,18 +118,24 @@ void log_message(enum retro_log_level, const char* format, ...) {
     active->log.push_back(line);
 }
 
-bool on_environment(unsigned command, void* data) { return active->environment(command, data); }
+bool on_environment(unsigned command, void* data) {
+    return active->environment(command, data);
+}
 
 void on_video(const void* data, unsigned width, unsigned height, std::size_t pitch) {
     // No data means "same frame as before" (GET_CAN_DUPE is answered with true).
-    if (data != nullptr && data != RETRO_HW_FRAME_BUFFER_VALID)
+    if (active != nullptr && data != nullptr && data != RETRO_HW_FRAME_BUFFER_VALID)
         active->frame = convert_frame(data, width, height, pitch, active->format);
 }
 
 void on_audio_sample(std::int16_t, std::int16_t) {}
-std::size_t on_audio_batch(const std::int16_t*, std::size_t frames) { return frames; }
+std::size_t on_audio_batch(const std::int16_t*, std::size_t frames) {
+    return frames;
+}
 void on_input_poll() {}
-std::int16_t on_input_state(unsigned, unsigned, unsigned, unsigned) { return 0; }
+std::int16_t on_input_state(unsigned, unsigned, unsigned, unsigned) {
+    return 0;
+}
 
 } // namespace
 
@@ -193,12 +200,10 @@ RetroCore::RetroCore(const std::string& core_path) : state_(std::make_unique<Sta
                               "(package libretro-bsnes-mercury-accuracy)");
     if (!std::filesystem::exists(core_path))
         throw CoreUnavailable("the SNES core " + core_path + " is not installed");
-    if (active != nullptr)
-        throw CoreError("another core is already loaded");
+    if (active != nullptr) throw CoreError("another core is already loaded");
 
     state_->library = dlopen(core_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (state_->library == nullptr)
-        throw CoreError("cannot load " + core_path + ": " + dlerror());
+    if (state_->library == nullptr) throw CoreError("cannot load " + core_path + ": " + dlerror());
     try {
         state_->api = bind_api(state_->library);
         if (state_->api.api_version() != RETRO_API_VERSION)
@@ -221,27 +226,21 @@ RetroCore::RetroCore(const std::string& core_path) : state_(std::make_unique<Sta
 }
 
 RetroCore::~RetroCore() {
-    if (state_->game_loaded)
-        state_->api.unload_game();
-    if (state_->initialised)
-        state_->api.deinit();
-    if (state_->library != nullptr)
-        dlclose(state_->library);
-    if (active == state_.get())
-        active = nullptr;
+    if (state_->game_loaded) state_->api.unload_game();
+    if (state_->initialised) state_->api.deinit();
+    if (state_->library != nullptr) dlclose(state_->library);
+    if (active == state_.get()) active = nullptr;
 }
 
 void RetroCore::load_rom(const std::string& path) {
     std::vector<std::uint8_t> rom = read_file(path);
-    if (rom.size() % 1024 == 512)
-        rom.erase(rom.begin(), rom.begin() + 512);
+    if (rom.size() % 1024 == 512) rom.erase(rom.begin(), rom.begin() + 512);
     state_->rom = std::move(rom);
     state_->rom_path = path;
 
     const retro_game_info game{state_->rom_path.c_str(), state_->rom.data(), state_->rom.size(),
                                nullptr};
-    if (!state_->api.load_game(&game))
-        throw CoreError("the core refused the ROM " + path);
+    if (!state_->api.load_game(&game)) throw CoreError("the core refused the ROM " + path);
     state_->game_loaded = true;
     // Front ends ask for the video geometry after loading; the core announces its pixel
     // format only then.
@@ -257,13 +256,16 @@ void RetroCore::run_frames(unsigned count) {
 std::span<const std::uint8_t> RetroCore::work_ram() const {
     const auto* data =
         static_cast<const std::uint8_t*>(state_->api.get_memory_data(RETRO_MEMORY_SYSTEM_RAM));
-    if (data == nullptr)
-        return {};
+    if (data == nullptr) return {};
     return {data, state_->api.get_memory_size(RETRO_MEMORY_SYSTEM_RAM)};
 }
 
-const Frame& RetroCore::frame() const { return state_->frame; }
+const Frame& RetroCore::frame() const {
+    return state_->frame;
+}
 
-const std::vector<std::string>& RetroCore::log() const { return state_->log; }
+const std::vector<std::string>& RetroCore::log() const {
+    return state_->log;
+}
 
 } // namespace snes_emu

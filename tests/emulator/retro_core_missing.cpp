@@ -5,7 +5,9 @@ namespace snes_emu {
 
 struct RetroCore::State {};
 
-std::string configured_core_path() { return {}; }
+std::string configured_core_path() {
+    return {};
+}
 
 RetroCore::RetroCore(const std::string&) {
     throw CoreUnavailable("built without libretro.h (package retroarch-dev)");
@@ -14,7 +16,9 @@ RetroCore::RetroCore(const std::string&) {
 RetroCore::~RetroCore() = default;
 void RetroCore::load_rom(const std::string&) {}
 void RetroCore::run_frames(unsigned) {}
-std::span<const std::uint8_t> RetroCore::work_ram() const { return {}; }
+std::span<const std::uint8_t> RetroCore::work_ram() const {
+    return {};
+}
 
 const Frame& RetroCore::frame() const {
     static const Frame none;

@@ -18,8 +18,7 @@ constexpr int exit_no_core = 77;
 bool parse_count(const std::string& text, unsigned& count) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value == 0 || value > 1000000)
-        return false;
+    if (text.empty() || *end != '\0' || value == 0 || value > 1000000) return false;
     count = static_cast<unsigned>(value);
     return true;
 }

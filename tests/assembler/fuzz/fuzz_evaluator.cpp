@@ -1,5 +1,5 @@
-// The token shortcut of the flat evaluation against the step-by-step rewriting:
-// the same value and the same console output for any text.
+// The evaluator's shortcuts against the step-by-step rewriting: the same value,
+// code and console output for any text, flat or whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,7 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (evaluate_flat(fast.state, text) != evaluate_flat_by_rewriting(reference.state, text) ||
         fast.console.str() != reference.console.str())
         std::abort();
-    // The whole evaluation must end on any text.
-    evaluate_expression(fast.state, text);
+    fast.console.str("");
+    reference.console.str("");
+    EvalResult shortcut = evaluate_expression(fast.state, text);
+    EvalResult rewritten = evaluate_expression_by_rewriting(reference.state, text);
+    if (shortcut.value != rewritten.value || shortcut.code != rewritten.code ||
+        fast.console.str() != reference.console.str())
+        std::abort();
     return 0;
 }

@@ -255,7 +255,8 @@ std::string random_flat_text(std::uint32_t& seed) {
     static const char* pieces[] = {"1",  "2",  "0",  "$1F", "%101", "1B", "X",   "Y",   "NOPE",
                                    "-",  "<",  ">",  "!",   "^",    "'A'", "'", "+",   "*",
                                    "/",  ".AND.", ".OR.", ".XOR.", ".SHL.", ".SHR.", ".", "#",
-                                   "@L", "9",  "2147483647", "-2147483648", "1X"};
+                                   "@L", "9",  "2147483647", "-2147483648", "1X", " ", "(",
+                                   ")",  "*",  "-",  "AND", "&", "|", "<<", ">>", "\"", "2"};
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return seed >> 16;
@@ -287,6 +288,31 @@ TEST(EvaluatorShortcut, AgreesWithTheRewriting) {
         std::int32_t fast = evaluate_flat(fast_assembler.state, text);
         std::int32_t reference = evaluate_flat_by_rewriting(reference_assembler.state, text);
         ASSERT_EQ(fast, reference) << text;
+        ASSERT_EQ(fast_assembler.console.str(), reference_assembler.console.str()) << text;
+        fast_assembler.console.str("");
+        reference_assembler.console.str("");
+    }
+}
+
+TEST(EvaluatorShortcut, WholeExpressionsAgreeWithTheRewriting) {
+    TestAssembler fast_assembler(3);
+    TestAssembler reference_assembler(3);
+    for (TestAssembler* assembler : {&fast_assembler, &reference_assembler}) {
+        assembler->state.options.display_on = true;
+        for (auto [name, value] : {std::pair{"X", 0x20}, {"Y", -7}}) {
+            SymbolRecord record;
+            record.name = name;
+            record.value = value;
+            define_symbol(assembler->state, record);
+        }
+    }
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 50000; ++i) {
+        std::string text = random_flat_text(seed);
+        EvalResult fast = evaluate_expression(fast_assembler.state, text);
+        EvalResult reference = evaluate_expression_by_rewriting(reference_assembler.state, text);
+        ASSERT_EQ(fast.value, reference.value) << text;
+        ASSERT_EQ(fast.code, reference.code) << text;
         ASSERT_EQ(fast_assembler.console.str(), reference_assembler.console.str()) << text;
         fast_assembler.console.str("");
         reference_assembler.console.str("");

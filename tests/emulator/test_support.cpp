@@ -1,0 +1,176 @@
+#include "test_support.hpp"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "png_writer.hpp"
+
+namespace snes_emu::support {
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "snes_demo_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a scratch directory");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+int run_shell(const std::string& command, const std::filesystem::path& log) {
+    const int status = std::system((command + " >" + shell_quoted(log.string()) + " 2>&1").c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string read_text(const std::filesystem::path& path) {
+    const auto bytes = read_bytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::map<std::string, std::uint32_t> read_symbol_file(const std::filesystem::path& path) {
+    std::map<std::string, std::uint32_t> symbols;
+    std::istringstream lines(read_text(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto value = line.find("= $");
+        const std::string name = line.substr(0, line.find(' '));
+        if (value == std::string::npos || name.empty() || name[0] == '@' || name[0] == '+' ||
+            name[0] == '-')
+            continue;
+        symbols[name] =
+            static_cast<std::uint32_t>(std::stoul(line.substr(value + 3, 6), nullptr, 16));
+    }
+    return symbols;
+}
+
+std::size_t work_ram_offset(std::uint32_t address) {
+    const std::uint32_t bank = (address >> 16) & 0xFF;
+    const std::uint32_t offset = address & 0xFFFF;
+    if (bank == 0x7E || bank == 0x7F) return (bank - 0x7E) << 16 | offset;
+    if ((bank & 0x40) == 0 && offset < 0x2000) return offset;
+    throw std::out_of_range("not a work RAM address");
+}
+
+std::uint32_t little_endian(std::span<const std::uint8_t> bytes, std::size_t offset,
+                            std::size_t size) {
+    std::uint32_t value = 0;
+    for (std::size_t n = size; n-- > 0;)
+        value = value << 8 | bytes[offset + n];
+    return value;
+}
+
+std::vector<std::uint16_t> read_text_palette(const std::filesystem::path& path) {
+    std::istringstream lines(read_text(path));
+    std::string line;
+    for (int header = 0; header < 3; ++header)
+        std::getline(lines, line);
+    std::vector<std::uint16_t> colours;
+    unsigned red, green, blue;
+    while (lines >> red >> green >> blue)
+        colours.push_back(
+            static_cast<std::uint16_t>((red >> 3) | (green >> 3) << 5 | (blue >> 3) << 10));
+    return colours;
+}
+
+namespace {
+
+std::uint32_t big_endian(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return std::uint32_t{bytes[offset]} << 24 | std::uint32_t{bytes[offset + 1]} << 16 |
+           std::uint32_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
+}
+
+void require(bool condition, const char* what) {
+    if (!condition) throw std::runtime_error(std::string("PNG: ") + what);
+}
+
+std::vector<std::uint8_t> inflate_stored(std::span<const std::uint8_t> stream) {
+    require(stream.size() >= 6 && stream[0] == 0x78 && (stream[0] << 8 | stream[1]) % 31 == 0,
+            "bad zlib header");
+    std::vector<std::uint8_t> raw;
+    std::size_t position = 2;
+    bool last = false;
+    while (!last) {
+        require(position + 5 <= stream.size(), "truncated block header");
+        require((stream[position] & 0x06) == 0, "not a stored block");
+        last = stream[position] & 1;
+        const unsigned length = stream[position + 1] | stream[position + 2] << 8;
+        const unsigned complement = stream[position + 3] | stream[position + 4] << 8;
+        require((length ^ complement) == 0xFFFF, "bad block length");
+        position += 5;
+        require(position + length <= stream.size(), "truncated block");
+        raw.insert(raw.end(), stream.begin() + position, stream.begin() + position + length);
+        position += length;
+    }
+    require(position + 4 == stream.size(), "bad stream end");
+    require(big_endian(stream, position) == adler32(raw), "bad Adler-32");
+    return raw;
+}
+
+} // namespace
+
+Frame decode_stored_png(std::span<const std::uint8_t> png) {
+    static const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    require(png.size() > 8 && std::equal(signature, signature + 8, png.begin()), "bad signature");
+    std::map<std::string, std::vector<std::uint8_t>> chunks;
+    std::vector<std::string> order;
+    for (std::size_t position = 8; position < png.size();) {
+        require(position + 12 <= png.size(), "truncated chunk");
+        const std::uint32_t length = big_endian(png, position);
+        require(position + 12 + length <= png.size(), "truncated chunk");
+        const auto typed = png.subspan(position + 4, 4 + length);
+        require(big_endian(png, position + 8 + length) == crc32(typed), "bad CRC");
+        const std::string type(typed.begin(), typed.begin() + 4);
+        order.push_back(type);
+        auto& data = chunks[type];
+        data.insert(data.end(), typed.begin() + 4, typed.end());
+        position += 12 + length;
+    }
+    require(!order.empty() && order.front() == "IHDR" && order.back() == "IEND", "bad chunk order");
+
+    const auto& header = chunks["IHDR"];
+    require(header.size() == 13 && header[8] == 8 && header[10] == 0 && header[11] == 0 &&
+                header[12] == 0,
+            "unsupported header");
+    const unsigned colour_type = header[9];
+    require(colour_type == 2 || colour_type == 3, "unsupported colour type");
+    Frame frame{big_endian(header, 0), big_endian(header, 4), {}};
+    const std::size_t pixel_size = colour_type == 2 ? 3 : 1;
+    const auto& palette = chunks["PLTE"];
+
+    const auto raw = inflate_stored(chunks["IDAT"]);
+    require(raw.size() == frame.height * (1 + frame.width * pixel_size), "bad image size");
+    for (std::size_t p = 0; p < raw.size(); p += 1 + frame.width * pixel_size) {
+        require(raw[p] == 0, "filtered scanline");
+        for (unsigned x = 0; x < frame.width; ++x) {
+            const std::uint8_t* pixel = &raw[p + 1 + x * pixel_size];
+            if (colour_type == 3) {
+                require(3u * *pixel + 2 < palette.size(), "index beyond the palette");
+                pixel = &palette[3u * *pixel];
+            }
+            frame.pixels.push_back(std::uint32_t{pixel[0]} << 16 | pixel[1] << 8 | pixel[2]);
+        }
+    }
+    return frame;
+}
+
+} // namespace snes_emu::support

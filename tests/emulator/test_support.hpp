@@ -1,0 +1,59 @@
+// Helpers of the emulator tests: scratch directories, child processes, the files of the demo
+// build and a reader for the PNG files this front end writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "frame.hpp"
+
+namespace snes_emu::support {
+
+// A new directory under the system's temporary directory, removed again with the object.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The text in single quotes for the shell.
+std::string shell_quoted(const std::string& text);
+
+// Runs a shell command with its output going to `log`; returns its exit status (-1 when it
+// did not end normally).
+int run_shell(const std::string& command, const std::filesystem::path& log);
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+std::string read_text(const std::filesystem::path& path);
+
+// The global names of a vorn symbol file with their values.
+std::map<std::string, std::uint32_t> read_symbol_file(const std::filesystem::path& path);
+
+// The offset in the 128 KB of work RAM of a CPU address that maps to work RAM: banks $7E and
+// $7F, and the first 8 KB of banks $00-$3F and $80-$BF. Throws for any other address.
+std::size_t work_ram_offset(std::uint32_t address);
+
+// The little-endian number of `size` bytes at `offset`.
+std::uint32_t little_endian(std::span<const std::uint8_t> bytes, std::size_t offset,
+                            std::size_t size);
+
+// The colours of a palette text file (three header lines, then "red green blue" per line)
+// in the SNES 15-bit format, each component cut to its top five bits.
+std::vector<std::uint16_t> read_text_palette(const std::filesystem::path& path);
+
+// Decodes a PNG as encode_png writes it (stored deflate blocks, no filtering, indexed or RGB
+// colour); throws std::runtime_error on anything else or on a damaged file.
+Frame decode_stored_png(std::span<const std::uint8_t> png);
+
+} // namespace snes_emu::support
