@@ -1,6 +1,7 @@
 #include "encoder/keyword_table.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -174,14 +175,23 @@ constexpr std::array<KeywordRow, keyword_count> keywords{{
     {-107, 0, ".PARENTHESIS"},
 }};
 
-// Row indexes ordered by name, for a binary search; names are distinct.
-constexpr std::array<std::uint8_t, keyword_count - 1> sorted_indexes = [] {
-    std::array<std::uint8_t, keyword_count - 1> order{};
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<std::uint8_t>(i + 1);
-    std::sort(order.begin(), order.end(),
-              [](std::uint8_t a, std::uint8_t b) { return keywords[a].name < keywords[b].name; });
-    return order;
+constexpr std::size_t hash_size = 512; // a power of two, about three times the rows
+
+constexpr std::size_t keyword_hash(std::string_view word) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : word) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    return (hash ^ (hash >> 15)) & (hash_size - 1);
+}
+
+// Row index by name in an open-addressing table (0 = empty slot), built at compile time.
+constexpr std::array<std::uint8_t, hash_size> hash_slots = [] {
+    std::array<std::uint8_t, hash_size> slots{};
+    for (std::size_t i = 1; i < keyword_count; ++i) {
+        std::size_t slot = keyword_hash(keywords[i].name);
+        while (slots[slot] != 0) slot = (slot + 1) & (hash_size - 1);
+        slots[slot] = static_cast<std::uint8_t>(i);
+    }
+    return slots;
 }();
 
 } // namespace
@@ -199,9 +209,11 @@ int lookup_keyword(std::string_view word, int start_index) {
         if (dot != std::string_view::npos) word = word.substr(0, dot);
     }
     if (word.empty() || word.size() > 16) return 0;
-    auto found = std::lower_bound(
-        sorted_indexes.begin(), sorted_indexes.end(), word,
-        [](std::uint8_t index, std::string_view text) { return keywords[index].name < text; });
-    if (found == sorted_indexes.end() || keywords[*found].name != word) return 0;
-    return *found >= start_index ? *found : 0;
+    for (std::size_t slot = keyword_hash(word); hash_slots[slot] != 0;
+         slot = (slot + 1) & (hash_size - 1)) {
+        int index = hash_slots[slot];
+        if (keywords[static_cast<std::size_t>(index)].name == word)
+            return index >= start_index ? index : 0;
+    }
+    return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -53,6 +54,33 @@ std::string_view ext_error_text(std::uint8_t code) {
     return "Unknown XMS error";
 }
 
+ExtBlock& ExtBlock::operator=(ExtBlock&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = other.data_;
+        size_ = other.size_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+ExtBlock::~ExtBlock() { release(); }
+
+bool ExtBlock::allocate(std::size_t size) {
+    release();
+    data_ = static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+    if (data_ == nullptr) return false;
+    size_ = size;
+    return true;
+}
+
+void ExtBlock::release() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
 ExtStore::ExtStore(std::uint32_t budget_kb) : budget_kb_(std::min<std::uint32_t>(budget_kb, 65535)) {}
 
 std::uint16_t ExtStore::largest_free_kb() const {
@@ -74,7 +102,10 @@ bool ExtStore::alloc(std::uint16_t kilobytes, ExtHandle& handle) {
         in_use_.push_back(false);
         blocks_.emplace_back();
     }
-    blocks_[slot].assign(static_cast<std::size_t>(kilobytes) * 1024, 0);
+    if (!blocks_[slot].allocate(static_cast<std::size_t>(kilobytes) * 1024)) {
+        last_error_ = ext_error::no_free_memory;
+        return false;
+    }
     in_use_[slot] = true;
     used_kb_ += kilobytes;
     handle = static_cast<ExtHandle>(slot + 1);
@@ -82,20 +113,20 @@ bool ExtStore::alloc(std::uint16_t kilobytes, ExtHandle& handle) {
 }
 
 bool ExtStore::free(ExtHandle handle) {
-    std::vector<std::uint8_t>* data = block(handle);
+    ExtBlock* data = block(handle);
     if (!data) {
         last_error_ = ext_error::invalid_handle;
         return false;
     }
     used_kb_ -= static_cast<std::uint32_t>(data->size() / 1024);
-    std::vector<std::uint8_t>().swap(*data);
+    data->release();
     in_use_[handle - 1] = false;
     return true;
 }
 
 bool ExtStore::write(std::size_t count, const void* source, ExtHandle handle,
                      std::uint32_t offset) {
-    std::vector<std::uint8_t>* data = block(handle);
+    ExtBlock* data = block(handle);
     if (fail_next_) {
         fail_next_ = false;
         last_error_ = ext_error::invalid_length;
@@ -113,8 +144,26 @@ bool ExtStore::write(std::size_t count, const void* source, ExtHandle handle,
     return true;
 }
 
+const std::uint8_t* ExtStore::view(std::size_t count, ExtHandle handle, std::uint32_t offset) {
+    const ExtBlock* data = block(handle);
+    if (fail_next_) {
+        fail_next_ = false;
+        last_error_ = ext_error::invalid_length;
+        return nullptr;
+    }
+    if (!data) {
+        last_error_ = ext_error::invalid_source_handle;
+        return nullptr;
+    }
+    if (count > max_copy || static_cast<std::uint64_t>(offset) + count > data->size()) {
+        last_error_ = ext_error::invalid_length;
+        return nullptr;
+    }
+    return data->data() + offset;
+}
+
 bool ExtStore::read(std::size_t count, void* destination, ExtHandle handle, std::uint32_t offset) {
-    const std::vector<std::uint8_t>* data = block(handle);
+    const ExtBlock* data = block(handle);
     if (fail_next_) {
         fail_next_ = false;
         last_error_ = ext_error::invalid_length;
@@ -133,21 +182,21 @@ bool ExtStore::read(std::size_t count, void* destination, ExtHandle handle, std:
 }
 
 const std::uint8_t* ExtStore::block_data(ExtHandle handle) const {
-    const std::vector<std::uint8_t>* data = block(handle);
+    const ExtBlock* data = block(handle);
     return data ? data->data() : nullptr;
 }
 
 std::uint32_t ExtStore::block_size(ExtHandle handle) const {
-    const std::vector<std::uint8_t>* data = block(handle);
+    const ExtBlock* data = block(handle);
     return data ? static_cast<std::uint32_t>(data->size()) : 0;
 }
 
-std::vector<std::uint8_t>* ExtStore::block(ExtHandle handle) {
+ExtBlock* ExtStore::block(ExtHandle handle) {
     if (handle == 0 || handle > in_use_.size() || !in_use_[handle - 1]) return nullptr;
     return &blocks_[handle - 1];
 }
 
-const std::vector<std::uint8_t>* ExtStore::block(ExtHandle handle) const {
+const ExtBlock* ExtStore::block(ExtHandle handle) const {
     if (handle == 0 || handle > in_use_.size() || !in_use_[handle - 1]) return nullptr;
     return &blocks_[handle - 1];
 }

@@ -23,6 +23,32 @@ inline constexpr std::uint8_t invalid_length = 0xA7;
 // The table text of a store error code, or "Unknown XMS error".
 std::string_view ext_error_text(std::uint8_t code);
 
+// A zero-filled block of memory. Taken from calloc, so that pages the
+// assembly never touches are never written (a large store costs nothing
+// until it is used).
+class ExtBlock {
+  public:
+    ExtBlock() = default;
+    ExtBlock(const ExtBlock&) = delete;
+    ExtBlock& operator=(const ExtBlock&) = delete;
+    ExtBlock(ExtBlock&& other) noexcept : data_(other.data_), size_(other.size_) {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    ExtBlock& operator=(ExtBlock&& other) noexcept;
+    ~ExtBlock();
+
+    bool allocate(std::size_t size); // false when no memory could be had
+    void release();
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 class ExtStore {
   public:
     static constexpr std::uint32_t default_budget_kb = 65535;
@@ -41,6 +67,9 @@ class ExtStore {
     // block fails with "Invalid length".
     bool write(std::size_t count, const void* source, ExtHandle handle, std::uint32_t offset);
     bool read(std::size_t count, void* destination, ExtHandle handle, std::uint32_t offset);
+    // A read without a copy: the bytes in place, or null with the error that
+    // read would give.
+    const std::uint8_t* view(std::size_t count, ExtHandle handle, std::uint32_t offset);
     // Direct read-only view of a block, for scanning without a copy; empty for
     // an invalid handle.
     const std::uint8_t* block_data(ExtHandle handle) const;
@@ -50,14 +79,14 @@ class ExtStore {
     void fail_next_copy() { fail_next_ = true; }
 
   private:
-    std::vector<std::uint8_t>* block(ExtHandle handle);
-    const std::vector<std::uint8_t>* block(ExtHandle handle) const;
+    ExtBlock* block(ExtHandle handle);
+    const ExtBlock* block(ExtHandle handle) const;
 
     std::uint32_t budget_kb_;
     std::uint32_t used_kb_ = 0;
     bool present_ = false;
     bool fail_next_ = false;
     std::uint8_t last_error_ = 0;
-    std::vector<std::vector<std::uint8_t>> blocks_; // handle h is blocks_[h - 1]
+    std::vector<ExtBlock> blocks_; // handle h is blocks_[h - 1]
     std::vector<bool> in_use_;
 };

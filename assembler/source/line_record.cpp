@@ -90,17 +90,17 @@ void store_line_record(AsmState& state, const LineFields& fields) {
 void fetch_line_record(AsmState& state, LineFields& fields) {
     LineStoreState& lines = state.lines;
     lines.record_position = lines.position;
-    std::uint8_t header[record_header_size];
-    if (lines.position < 0 ||
-        !state.store.read(record_header_size, header, lines.handle,
-                          static_cast<std::uint32_t>(lines.position)))
-        store_failure(state);
+    // The record is read in place in the store.
+    const std::uint8_t* header =
+        lines.position < 0 ? nullptr
+                           : state.store.view(record_header_size, lines.handle,
+                                              static_cast<std::uint32_t>(lines.position));
+    if (header == nullptr) store_failure(state);
     lines.position += static_cast<std::int32_t>(record_header_size);
     std::size_t text_length = header[17];
-    char text[ShortText::max_length];
-    if (!state.store.read(text_length, text, lines.handle,
-                          static_cast<std::uint32_t>(lines.position)))
-        store_failure(state);
+    const char* text = reinterpret_cast<const char*>(
+        state.store.view(text_length, lines.handle, static_cast<std::uint32_t>(lines.position)));
+    if (text == nullptr) store_failure(state);
     lines.position += static_cast<std::int32_t>(text_length);
 
     fields.keyword_index = header[12];

@@ -233,7 +233,8 @@ bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std:
             } else if (c == '-' && split_minus && i > 0 && i + 1 < length) {
                 char next = text[i + 1];
                 char before = text[i - 1];
-                bool sign = (before == '+' || before == '/' || before == '.') && i == begin;
+                bool sign = (before == '+' || before == '/' || before == '.' || before == '*') &&
+                            i == begin;
                 if (next == '+' || next == '.' || next == '/' || next == '*' || sign) {
                     ++i;
                 } else if (i == begin) {
@@ -261,7 +262,16 @@ bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std:
         } else {
             char c = text[i];
             if (c == '+') op = Op::add, i += 1;
-            else if (c == '*') op = Op::mul, i += 1;
+            else if (c == '*') {
+                // a '*' that the pc rule takes for the pc is left to the rewriting
+                if (i + 1 == length) return false;
+                char next = text[i + 1];
+                if (next == '*' || next == '+' || next == '.' || next == '/') return false;
+                if (next == '-' && (!operand_table[static_cast<unsigned char>(text[i - 1])] ||
+                                    text[i - 1] == '-'))
+                    return false;
+                op = Op::mul, i += 1;
+            }
             else if (c == '/') op = Op::div, i += 1;
             else if (c == '.') {
                 std::size_t row = 0;
@@ -316,6 +326,67 @@ bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std:
 }
 
 bool shortcuts_on = true; // off only for the reference evaluation
+
+// The operator spellings replaced and the spaces removed in one walk, where that
+// is what the replacement row by row gives: false when two spelled words share
+// a space (then the order of the rows decides) or the result would pass 255.
+bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> words{{
+        {" SHL ", ".SHL."}, {" SHR ", ".SHR."}, {" AND ", ".AND."}, {" OR ", ".OR."},
+        {" XOR ", ".XOR."}}};
+    auto word_at = [&](std::size_t i) -> int {
+        for (int row = 0; row < 5; ++row)
+            if (text.substr(i, words[row].first.size()) == words[row].first) return row;
+        return -1;
+    };
+    std::size_t n = 0;
+    auto put = [&](std::string_view part) {
+        if (n + part.size() > ShortText::max_length) return false;
+        std::memcpy(out + n, part.data(), part.size());
+        n += part.size();
+        return true;
+    };
+    char open = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (open != 0) {
+            if (c == open) open = 0;
+            if (!put(std::string_view(&c, 1))) return false;
+            ++i;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            open = c;
+            if (!put(std::string_view(&c, 1))) return false;
+            ++i;
+            continue;
+        }
+        if (c == ' ') {
+            int row = word_at(i);
+            if (row >= 0) {
+                std::size_t end = i + words[row].first.size();
+                if (word_at(end - 1) >= 0) return false;
+                if (!put(words[row].second)) return false;
+                i = end;
+            } else {
+                ++i; // removed
+            }
+            continue;
+        }
+        std::string_view canonical;
+        std::size_t width = 1;
+        char next = i + 1 < text.size() ? text[i + 1] : 0;
+        if (c == '<' && next == '<') canonical = ".SHL.", width = 2;
+        else if (c == '>' && next == '>') canonical = ".SHR.", width = 2;
+        else if (c == '&') canonical = ".AND.", width = next == '&' ? 2 : 1;
+        else if (c == '|') canonical = ".OR.", width = next == '|' ? 2 : 1;
+        if (canonical.empty()) canonical = std::string_view(&text[i], 1);
+        if (!put(canonical)) return false;
+        i += width;
+    }
+    out_length = n;
+    return true;
+}
 
 std::int32_t rewrite_flat(AsmState& state, Work& work);
 
@@ -565,12 +636,18 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
         groups |= c == close;
     }
 
-    if (!spaces && !spelled && !round && !groups && shortcuts_on) {
-        // '*' needs the pc rule; a '-' the token reader splits itself
-        bool pc = false;
-        for (char c : text) pc |= c == '*';
+    if (!round && !groups && shortcuts_on) {
+        // The token reader splits at a '-' itself and leaves the pc to the rewriting.
         std::int32_t value = 0;
-        if (!pc && tokens_value(state, text, minus_or_pc, value)) return {value, 0};
+        if (!spaces && !spelled) {
+            if (tokens_value(state, text, minus_or_pc, value)) return {value, 0};
+        } else {
+            char canonical[ShortText::max_length];
+            std::size_t length = 0;
+            if (canonical_text(text, canonical, length) &&
+                tokens_value(state, std::string_view(canonical, length), true, value))
+                return {value, 0};
+        }
     }
 
     Work work;

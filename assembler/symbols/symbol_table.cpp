@@ -81,39 +81,75 @@ void read_raw_at(AsmState& state, std::uint32_t position,
         store_failure(state);
 }
 
-// Keys are built from the records in place: a search reads no copies.
-void entry_key(AsmState& state, std::uint32_t position, bool with_statement, KeyBuffer& key) {
+// What a search compares entries with: the fields of a key, and the key itself.
+struct Probe {
+    std::string_view name;
+    std::uint32_t module;
+    std::int32_t statement;
+    bool with_statement;
+    std::string_view key;
+};
+
+const std::uint8_t* record_at(AsmState& state, std::uint32_t position) {
     std::uint32_t number = position < max_symbols ? record_number_at(state, position) : max_symbols;
     const std::uint8_t* block = state.store.block_data(state.symbols.handle);
     if (number >= max_symbols || block == nullptr ||
         (number + 1) * symbol_record_size > state.store.block_size(state.symbols.handle))
         store_failure(state);
-    const std::uint8_t* raw = block + number * symbol_record_size;
+    return block + number * symbol_record_size;
+}
+
+// The order of the entry's key and the probe's key, from the fields where they
+// decide it as the key bytes would; the keys themselves where they might not.
+int compare_entry(AsmState& state, std::uint32_t position, const Probe& probe) {
+    const std::uint8_t* raw = record_at(state, position);
     std::size_t length = std::min<std::size_t>(raw[2], max_name_length);
     std::string_view name(reinterpret_cast<const char*>(raw + 3), length);
-    build_key(key, name, read_u16(raw), read_i32(raw + 41), with_statement);
+    std::uint32_t module = read_u16(raw);
+    std::int32_t statement = read_i32(raw + 41);
+    std::size_t common = std::min(length, probe.name.size());
+    int order = common == 0 ? 0 : std::memcmp(name.data(), probe.name.data(), common);
+    if (order != 0) return order;
+    auto slow = [&] {
+        KeyBuffer key;
+        build_key(key, name, module, statement, probe.with_statement);
+        return key.view().compare(probe.key);
+    };
+    if (length != probe.name.size()) {
+        // The shorter key goes on with its module column, which starts with a
+        // blank below 10000.
+        bool entry_shorter = length < probe.name.size();
+        std::uint32_t short_module = entry_shorter ? module : probe.module;
+        if (short_module >= 10000) return slow();
+        unsigned char next = static_cast<unsigned char>(entry_shorter ? probe.name[length]
+                                                                      : name[common]);
+        if (next == ' ') return slow();
+        bool blank_first = ' ' < next;
+        return entry_shorter == blank_first ? -1 : 1;
+    }
+    if (module != probe.module) return module < probe.module ? -1 : 1;
+    if (!probe.with_statement || !is_relative_name(name)) return 0;
+    if (statement < 0 || probe.statement < 0 || statement > 9999999 || probe.statement > 9999999)
+        return slow();
+    return statement == probe.statement ? 0 : (statement < probe.statement ? -1 : 1);
 }
 
 // First position whose key is not below probe (or, with after_equal, above it).
-std::uint32_t search_position(AsmState& state, std::string_view probe, bool with_statement,
-                              bool after_equal) {
+std::uint32_t search_position(AsmState& state, const Probe& probe, bool after_equal) {
     std::uint32_t low = 0;
     std::uint32_t high = state.symbols.count;
-    KeyBuffer key;
     while (low < high) {
         std::uint32_t middle = low + (high - low) / 2;
-        entry_key(state, middle, with_statement, key);
-        int order = key.view().compare(probe);
+        int order = compare_entry(state, middle, probe);
         if (order < 0 || (after_equal && order == 0)) low = middle + 1;
         else high = middle;
     }
     return low;
 }
 
-bool short_key_equals(AsmState& state, std::uint32_t position, std::string_view probe) {
-    KeyBuffer key;
-    entry_key(state, position, false, key);
-    return key.view() == probe;
+// The probe's name and module only (no statement).
+Probe run_probe(const KeyBuffer& key, std::string_view name, std::uint32_t module) {
+    return Probe{name, module, 0, false, key.view()};
 }
 
 void set_index(AsmState& state, std::uint32_t position, std::uint32_t number) {
@@ -256,10 +292,12 @@ void write_symbol_at(AsmState& state, std::uint32_t position, const SymbolRecord
 
 std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* found) {
     if (state.symbols.count == 0) return -1;
-    KeyBuffer probe;
-    build_key(probe, name, module_of(state, name), 0, false);
-    std::uint32_t position = search_position(state, probe.view(), false, false);
-    if (position >= state.symbols.count || !short_key_equals(state, position, probe.view()))
+    std::uint32_t module = module_of(state, name);
+    KeyBuffer key;
+    build_key(key, name, module, 0, false);
+    Probe probe = run_probe(key, name, module);
+    std::uint32_t position = search_position(state, probe, false);
+    if (position >= state.symbols.count || compare_entry(state, position, probe) != 0)
         return -1;
     if (found) *found = read_symbol_at(state, position);
     return static_cast<std::int32_t>(position);
@@ -292,13 +330,15 @@ std::int32_t find_relative_label(AsmState& state, std::string_view name, SymbolR
     build_key(full, name, module, state.lines.statement_number, true);
     KeyBuffer run;
     build_key(run, name, module, 0, false);
+    Probe full_probe{name, module, state.lines.statement_number, true, full.view()};
+    Probe run_only = run_probe(run, name, module);
     // The run of this name and module is in statement order: the entry just
     // before the current statement's key is the nearest '-' label, the one
     // just after it the next '+' label.
-    std::uint32_t after = search_position(state, full.view(), true, true);
+    std::uint32_t after = search_position(state, full_probe, true);
     if (name[0] == '-' && after == 0) return -1;
     std::uint32_t position = name[0] == '-' ? after - 1 : after;
-    if (position >= symbols.count || !short_key_equals(state, position, run.view())) return -1;
+    if (position >= symbols.count || compare_entry(state, position, run_only) != 0) return -1;
     if (found) *found = read_symbol_at(state, position);
     return static_cast<std::int32_t>(position);
 }
@@ -311,12 +351,10 @@ std::int32_t insert_symbol(AsmState& state, SymbolRecord record) {
     record.pass = static_cast<std::uint8_t>(state.pass);
     KeyBuffer key;
     build_key(key, record.name.view(), record.module, record.statement, true);
-    std::uint32_t position = search_position(state, key.view(), true, false);
-    if (position < symbols.count) {
-        KeyBuffer existing;
-        entry_key(state, position, true, existing);
-        if (existing.view() == key.view()) return ~static_cast<std::int32_t>(position);
-    }
+    Probe probe{record.name.view(), record.module, record.statement, true, key.view()};
+    std::uint32_t position = search_position(state, probe, false);
+    if (position < symbols.count && compare_entry(state, position, probe) == 0)
+        return ~static_cast<std::int32_t>(position);
     // The record is written first: past the end of the block the copy itself
     // fails, which gives the fatal report its store error text.
     std::uint32_t number = symbols.count;

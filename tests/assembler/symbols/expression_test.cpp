@@ -256,7 +256,8 @@ std::string random_flat_text(std::uint32_t& seed) {
                                    "-",  "<",  ">",  "!",   "^",    "'A'", "'", "+",   "*",
                                    "/",  ".AND.", ".OR.", ".XOR.", ".SHL.", ".SHR.", ".", "#",
                                    "@L", "9",  "2147483647", "-2147483648", "1X", " ", "(",
-                                   ")",  "*",  "-",  "AND", "&", "|", "<<", ">>", "\"", "2"};
+                                   ")",  "*",  "-",  "AND", "&", "|", "<<", ">>", "\"", "2",
+                                   "OR", "XOR", "SHL", "SHR", "  "};
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return seed >> 16;
@@ -307,7 +308,7 @@ TEST(EvaluatorShortcut, WholeExpressionsAgreeWithTheRewriting) {
         }
     }
     std::uint32_t seed = 7;
-    for (int i = 0; i < 50000; ++i) {
+    for (int i = 0; i < 200000; ++i) {
         std::string text = random_flat_text(seed);
         EvalResult fast = evaluate_expression(fast_assembler.state, text);
         EvalResult reference = evaluate_expression_by_rewriting(reference_assembler.state, text);

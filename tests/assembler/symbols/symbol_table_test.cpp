@@ -1,6 +1,7 @@
 // Order of keys, runs of relative labels and the redefinition protocol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,34 @@ TEST_F(SymbolTable, PhaseErrorWhenPassThreeReadAnotherValue) {
     note_symbol_read(state, record_number_at(state, static_cast<std::uint32_t>(position)), found);
     define("LATER", 12);
     EXPECT_NE(console().find("error #152 - phase error"), std::string::npos);
+}
+
+TEST_F(SymbolTable, IndexOrderIsTheOrderOfTheKeys) {
+    // Names that are prefixes of each other, modules of five digits, relative
+    // labels at many statements and a control character, in a scrambled order.
+    const char* names[] = {"A", "A1", "AB", "@A", "@A1", "-", "--", "+", "B\x01", "B", "_"};
+    std::uint32_t seed = 3;
+    for (int i = 0; i < 600; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const char* name = names[(seed >> 16) % 11];
+        std::uint32_t module = (seed >> 8) % 4 == 0 ? 10000 + (seed >> 20) % 3 : (seed >> 4) % 12;
+        insert(name, 0, module, 1 + static_cast<std::int32_t>((seed >> 12) % 2000000));
+    }
+    std::vector<std::string> keys;
+    for (std::uint32_t p = 0; p < state.symbols.count; ++p)
+        keys.push_back(symbol_key(read_symbol_at(state, p), true).str());
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "index out of key order";
+    EXPECT_TRUE(std::adjacent_find(keys.begin(), keys.end()) == keys.end()) << "equal keys";
+    // every entry is found again by its name in its module
+    for (std::uint32_t p = 0; p < state.symbols.count; ++p) {
+        SymbolRecord record = read_symbol_at(state, p);
+        if (record.name.view()[0] == '+' || record.name.view()[0] == '-') continue;
+        state.modules.current = record.module;
+        SymbolRecord found;
+        ASSERT_GE(find_symbol(state, record.name.view(), &found), 0);
+        EXPECT_EQ(found.module, record.module);
+        EXPECT_GE(find_symbol_record(state, record.name.view(), &found), 0);
+    }
 }
 
 TEST(SymbolStore, FullTableIsAFatalStoreFailure) {
