@@ -55,23 +55,36 @@ void detect_width(AsmState &state, std::string_view mnemonic, OperandWidth suffi
         set_memory_width(state, text);
 }
 
-void erase_all(ShortText &text, std::string_view part) {
-    for (std::size_t at = text.view().find(part); at != std::string_view::npos;
-         at = text.view().find(part))
-        text.erase(at, part.size());
+// Removes every occurrence of the two-character pattern, also those that a
+// removal brings together (",,XX" loses both): a pattern cannot overlap
+// itself, so one walk with the output as a stack gives the same text as
+// removing the first occurrence until none is left.
+void erase_all(ShortText &text, char first, char second) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == second && kept > 0 && text[kept - 1] == first) {
+            --kept;
+            continue;
+        }
+        text[kept++] = c;
+    }
+    text.truncate(kept);
 }
 
+// The operand without its addressing-mode characters: brackets and the
+// index suffixes, removed in that order.
 ShortText expression_text(const AsmState &state, const ShortText &operand) {
-    ShortText text = operand;
-    if (state.encoder.bracket_open != '(') {
-        erase_all(text, "(");
-        erase_all(text, ")");
+    bool remove_round = state.encoder.bracket_open != '(';
+    ShortText text;
+    for (char c : operand.view()) {
+        if (c == '[' || c == ']' || (remove_round && (c == '(' || c == ')'))) continue;
+        text.push_back(c);
     }
-    erase_all(text, "[");
-    erase_all(text, "]");
-    erase_all(text, ",X");
-    erase_all(text, ",Y");
-    erase_all(text, ",S");
+    if (text.view().find(',') == std::string_view::npos) return text;
+    erase_all(text, ',', 'X');
+    erase_all(text, ',', 'Y');
+    erase_all(text, ',', 'S');
     return text;
 }
 
