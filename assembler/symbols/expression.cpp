@@ -176,18 +176,6 @@ EvalResult symbol_value(AsmState& state, std::string_view name) {
     return {record.value, 0};
 }
 
-// A text of operand characters only, with at most a leading '-' and no
-// operator spelled with them: one term, nothing to rewrite.
-bool is_single_term(const AsmState& state, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (!is_operand_char(state, c)) return false;
-        if (c == '-' && i > 0) return false;
-        if ((c == '<' || c == '>') && i + 1 < text.size() && text[i + 1] == c) return false;
-    }
-    return true;
-}
-
 // Characters of operand runs other than the local-symbol character.
 constexpr std::array<bool, 256> operand_table = [] {
     std::array<bool, 256> table{};
@@ -195,6 +183,21 @@ constexpr std::array<bool, 256> operand_table = [] {
         table[c] = true;
     return table;
 }();
+
+// A text of operand characters only, with at most a leading '-' and no
+// operator spelled with them: one term, nothing to rewrite.
+bool is_single_term(const AsmState& state, std::string_view text) {
+    const char local = state.modules.local_symbol_char;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (!operand_table[static_cast<unsigned char>(c)] && c != local) return false;
+        if (c == '-' && i > 0) return false;
+        if ((c == '<' || c == '>') && i + 1 < text.size() && text[i + 1] == c) return false;
+    }
+    return true;
+}
+
+
 
 // The rewriting of a flat text, done on a token list where that gives the same
 // values, reports and report order: terms separated by well-formed operators,
@@ -628,6 +631,8 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
     bool spaces = false, spelled = false, minus_or_pc = false, round = false, groups = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
+        if (operand_table[static_cast<unsigned char>(c)] && c != '-' && c != '<' && c != '>')
+            continue; // the common case: nothing to note
         spaces |= c == ' ';
         spelled |= c == '&' || c == '|' ||
                    ((c == '<' || c == '>') && i + 1 < text.size() && text[i + 1] == c);
