@@ -11,7 +11,8 @@
 namespace {
 
 std::string generate(int statements) {
-    std::string source = " .org $C00000\n .hirom on\n .detect on\n";
+    // HiROM first: the pc of a LoROM statement gets bit 15 set.
+    std::string source = " .hirom on\n .org $C00000\n .detect on\n";
     int written = 3;
     for (int i = 0; written < statements; ++i) {
         std::string n = std::to_string(i);
@@ -20,7 +21,8 @@ std::string generate(int statements) {
         source += " sta $" + std::to_string(1000 + i % 8000) + ",x\n";
         source += " .db <VAL" + n + ", <L" + n + ", >L" + n + ", \"ab\"\n";
         source += " bne L" + n + "\n";
-        source += " .dw L" + n + "+2, (VAL" + n + "+1)*3\n";
+        // Labels lie above $FFFF: a word holds their low 16 bits.
+        source += " .dw (L" + n + "+2)&$FFFF, (VAL" + n + "+1)*3\n";
         written += 6;
     }
     return source;

@@ -10,8 +10,8 @@
 int main() {
     std::string source;
     for (int i = 0; source.size() < 2000000; ++i) {
-        source += "L" + std::to_string(i) + ": lda #$12 : sta $" + std::to_string(1000 + i % 9000) +
-                  ",x ; store\n";
+        source.append("L").append(std::to_string(i)).append(": lda #$12 : sta $");
+        source.append(std::to_string(1000 + i % 9000)).append(",x ; store\n");
     }
     MemoryFileSystem files;
     files.put("big.s", source);

@@ -42,7 +42,6 @@ constexpr std::array<ErrorText, 27> error_texts{{
     {0xB2, "Invalid UMB segment number"},
 }};
 
-constexpr std::size_t max_copy = 65535;
 constexpr std::size_t max_handles = 64;
 
 } // namespace
@@ -144,22 +143,16 @@ bool ExtStore::write(std::size_t count, const void* source, ExtHandle handle,
     return true;
 }
 
-const std::uint8_t* ExtStore::view(std::size_t count, ExtHandle handle, std::uint32_t offset) {
-    const ExtBlock* data = block(handle);
+const std::uint8_t* ExtStore::failed_view(const ExtBlock* data) {
     if (fail_next_) {
         fail_next_ = false;
         last_error_ = ext_error::invalid_length;
-        return nullptr;
-    }
-    if (!data) {
+    } else if (!data) {
         last_error_ = ext_error::invalid_source_handle;
-        return nullptr;
-    }
-    if (count > max_copy || static_cast<std::uint64_t>(offset) + count > data->size()) {
+    } else {
         last_error_ = ext_error::invalid_length;
-        return nullptr;
     }
-    return data->data() + offset;
+    return nullptr;
 }
 
 bool ExtStore::read(std::size_t count, void* destination, ExtHandle handle, std::uint32_t offset) {
@@ -181,22 +174,3 @@ bool ExtStore::read(std::size_t count, void* destination, ExtHandle handle, std:
     return true;
 }
 
-const std::uint8_t* ExtStore::block_data(ExtHandle handle) const {
-    const ExtBlock* data = block(handle);
-    return data ? data->data() : nullptr;
-}
-
-std::uint32_t ExtStore::block_size(ExtHandle handle) const {
-    const ExtBlock* data = block(handle);
-    return data ? static_cast<std::uint32_t>(data->size()) : 0;
-}
-
-ExtBlock* ExtStore::block(ExtHandle handle) {
-    if (handle == 0 || handle > in_use_.size() || !in_use_[handle - 1]) return nullptr;
-    return &blocks_[handle - 1];
-}
-
-const ExtBlock* ExtStore::block(ExtHandle handle) const {
-    if (handle == 0 || handle > in_use_.size() || !in_use_[handle - 1]) return nullptr;
-    return &blocks_[handle - 1];
-}

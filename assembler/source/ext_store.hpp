@@ -69,18 +69,41 @@ class ExtStore {
     bool read(std::size_t count, void* destination, ExtHandle handle, std::uint32_t offset);
     // A read without a copy: the bytes in place, or null with the error that
     // read would give.
-    const std::uint8_t* view(std::size_t count, ExtHandle handle, std::uint32_t offset);
+    const std::uint8_t* view(std::size_t count, ExtHandle handle, std::uint32_t offset) {
+        const ExtBlock* data = block(handle);
+        if (data != nullptr && !fail_next_ && count <= max_copy &&
+            static_cast<std::uint64_t>(offset) + count <= data->size())
+            return data->data() + offset;
+        return failed_view(data);
+    }
     // Direct read-only view of a block, for scanning without a copy; empty for
     // an invalid handle.
-    const std::uint8_t* block_data(ExtHandle handle) const;
-    std::uint32_t block_size(ExtHandle handle) const;
+    const std::uint8_t* block_data(ExtHandle handle) const {
+        const ExtBlock* data = block(handle);
+        return data ? data->data() : nullptr;
+    }
+    std::uint32_t block_size(ExtHandle handle) const {
+        const ExtBlock* data = block(handle);
+        return data ? static_cast<std::uint32_t>(data->size()) : 0;
+    }
 
     // Makes the next copy fail, to test the fatal path.
     void fail_next_copy() { fail_next_ = true; }
 
   private:
-    ExtBlock* block(ExtHandle handle);
-    const ExtBlock* block(ExtHandle handle) const;
+    static constexpr std::size_t max_copy = 65535;
+
+    const std::uint8_t* failed_view(const ExtBlock* data);
+    ExtBlock* block(ExtHandle handle) {
+        return handle == 0 || handle > in_use_.size() || !in_use_[handle - 1]
+                   ? nullptr
+                   : &blocks_[handle - 1];
+    }
+    const ExtBlock* block(ExtHandle handle) const {
+        return handle == 0 || handle > in_use_.size() || !in_use_[handle - 1]
+                   ? nullptr
+                   : &blocks_[handle - 1];
+    }
 
     std::uint32_t budget_kb_;
     std::uint32_t used_kb_ = 0;
@@ -88,5 +111,5 @@ class ExtStore {
     bool fail_next_ = false;
     std::uint8_t last_error_ = 0;
     std::vector<ExtBlock> blocks_; // handle h is blocks_[h - 1]
-    std::vector<bool> in_use_;
+    std::vector<std::uint8_t> in_use_;
 };
