@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all demo test sanitize clean
+.PHONY: all demo test sanitize bench clean
 
 all: demo
 
@@ -16,6 +16,11 @@ demo: $(BUILD)/CMakeCache.txt
 test: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Times vorn against 64tass and ca65+ld65, and pelkor on a full image (see bench/).
+bench: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target vorn pelkor
+	python3 bench/run_bench.py --build $(BUILD)
 
 sanitize:
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
