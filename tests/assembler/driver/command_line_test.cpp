@@ -119,9 +119,18 @@ TEST(Loader, FailedIncludeReportsEveryLevel) {
 TEST(Loader, IncludesNestSixteenDeep) {
     for (int depth : {16, 17}) {
         MemoryFileSystem files;
-        for (int i = 0; i < depth; ++i)
-            files.put("f" + std::to_string(i) + ".s", ".include 'f" + std::to_string(i + 1) + ".s'\n");
-        files.put("f" + std::to_string(depth) + ".s", "nop\n");
+        // Built by appending: GCC 12 warns falsely on "text" + std::to_string(n).
+        auto name = [](int n) {
+            std::string text = "f";
+            text.append(std::to_string(n)).append(".s");
+            return text;
+        };
+        for (int i = 0; i < depth; ++i) {
+            std::string line = ".include '";
+            line.append(name(i + 1)).append("'\n");
+            files.put(name(i), line);
+        }
+        files.put(name(depth), "nop\n");
         RunResult run = run_in_memory(files, {"f0.s"});
         bool refused = run.console.find("error, source includes>16.\n") != std::string::npos;
         EXPECT_EQ(refused, depth == 17) << depth;

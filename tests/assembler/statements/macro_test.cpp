@@ -56,7 +56,7 @@ TEST(Macro, BadCalls) {
 TEST(Macro, ThirtyTwoElementsFitAndMoreAreRefused) {
     auto list = [](int count, const char* stem) {
         std::string text = "(";
-        for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::string(stem) + std::to_string(i);
+        for (int i = 0; i < count; ++i) text.append(i ? "," : "").append(stem).append(std::to_string(i));
         return text + ")";
     };
     std::string ok = "M .MACRO " + list(32, "P") + "\n .db P31\n .ENDM\n .M " + list(32, "") + "\n";

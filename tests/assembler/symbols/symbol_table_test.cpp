@@ -176,7 +176,9 @@ TEST(SymbolStore, FullTableIsAFatalStoreFailure) {
     ASSERT_EQ(state.symbols.capacity, 267u);
     SymbolRecord record;
     for (int i = 0; i < 244; ++i) {
-        record.name = ShortText("S" + std::to_string(i));
+        std::string name = "S";
+        name.append(std::to_string(i));
+        record.name = ShortText(name);
         ASSERT_GE(insert_symbol(state, record), 0);
     }
     record.name = "ONE_TOO_MANY";
