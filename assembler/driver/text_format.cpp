@@ -49,6 +49,7 @@ ShortText strip_spaces(std::string_view text) {
 }
 
 ShortText expand_tabs(std::string_view text) {
+    if (text.find('\t') == std::string_view::npos) return ShortText(text);
     ShortText result;
     for (char c : text) {
         if (c == '\t') {
