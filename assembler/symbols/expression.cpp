@@ -641,18 +641,31 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
         groups |= c == close;
     }
 
-    if (!round && !groups && shortcuts_on) {
+    if (shortcuts_on) {
         // The token reader splits at a '-' itself and leaves the pc to the rewriting.
-        std::int32_t value = 0;
-        if (!spaces && !spelled) {
-            if (tokens_value(state, text, minus_or_pc, value)) return {value, 0};
-        } else {
-            char canonical[ShortText::max_length];
-            std::size_t length = 0;
-            if (canonical_text(text, canonical, length) &&
-                tokens_value(state, std::string_view(canonical, length), true, value))
-                return {value, 0};
+        std::string_view flat = text;
+        char canonical[ShortText::max_length];
+        std::size_t length = 0;
+        bool readable = true;
+        if (spaces || spelled) {
+            readable = canonical_text(text, canonical, length);
+            flat = std::string_view(canonical, length);
         }
+        if (readable && (round || groups)) {
+            // One group around the whole text, with no bracket inside, is its content:
+            // nothing stands beside it, and its value is the result.
+            readable = flat.size() >= 2 && flat.front() == open && flat.back() == close &&
+                       flat[flat.size() - 2] != '-';
+            if (readable) flat = flat.substr(1, flat.size() - 2);
+            for (std::size_t i = 0; readable && i < flat.size(); ++i) {
+                char c = flat[i];
+                readable = c != '(' && c != ')' && c != open && c != close && c != '\'' &&
+                           c != '"';
+            }
+        }
+        std::int32_t value = 0;
+        if (readable && tokens_value(state, flat, minus_or_pc || round || groups || spaces, value))
+            return {value, 0};
     }
 
     Work work;

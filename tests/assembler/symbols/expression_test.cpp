@@ -310,6 +310,7 @@ TEST(EvaluatorShortcut, WholeExpressionsAgreeWithTheRewriting) {
     std::uint32_t seed = 7;
     for (int i = 0; i < 200000; ++i) {
         std::string text = random_flat_text(seed);
+        if (i % 3 == 0) text = "(" + text + ")"; // operands of the indirect modes
         EvalResult fast = evaluate_expression(fast_assembler.state, text);
         EvalResult reference = evaluate_expression_by_rewriting(reference_assembler.state, text);
         ASSERT_EQ(fast.value, reference.value) << text;
