@@ -70,6 +70,19 @@ struct SymbolState {
     std::vector<std::uint8_t> pass3_read;
 };
 
+// Expressions already read, by their text: the terms and operators of each,
+// with the constant values and symbol record numbers found, so that a later
+// pass evaluates them without reading the text again.
+struct EvalCacheState {
+    std::vector<std::uint32_t> slots; // offset + 1 of an entry in pool; 0 = empty
+    std::vector<std::uint8_t> pool;
+    std::uint32_t entries = 0;
+    // Each pass reads the texts in the order of the one before: the entry after
+    // the last one used is tried first, which keeps the reading sequential.
+    std::size_t cursor = 0;
+    int cursor_pass = 0;
+};
+
 struct ModuleState {
     ExtHandle handle = 0;
     bool allocated = false;
@@ -178,6 +191,7 @@ struct AsmState {
     ExtStore store;
     LineStoreState lines;
     SymbolState symbols;
+    EvalCacheState eval_cache;
     ModuleState modules;
     EncoderState encoder;
     StatementState statement;

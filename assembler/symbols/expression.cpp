@@ -53,9 +53,27 @@ struct Work {
     }
 };
 
+// What a term turned out to be, for the cache: a constant, a symbol read
+// through its record, or anything else (read from its text every time).
+struct TermInfo {
+    enum Kind : std::uint8_t { other, constant, symbol } kind = other;
+    std::uint8_t prefixes = 0; // 1 negate, 2 '<', 4 '>', 8 '!', 16 '^'
+    std::int32_t value = 0;
+    std::uint32_t record = 0;
+};
+
+EvalResult term_value_info(AsmState& state, std::string_view text, TermInfo* info);
+
 bool is_operand_char(const AsmState& state, char c) {
     switch (c) {
-    case '!': case '$': case '%': case '-': case '<': case '>': case '^': case '_':
+    case '!':
+    case '$':
+    case '%':
+    case '-':
+    case '<':
+    case '>':
+    case '^':
+    case '_':
         return true;
     default:
         return is_digit(c) || is_upper_letter(c) || c == state.modules.local_symbol_char;
@@ -103,12 +121,18 @@ std::int32_t apply(AsmState& state, Op op, std::int32_t left, std::int32_t right
     auto l = static_cast<std::uint32_t>(left);
     auto r = static_cast<std::uint32_t>(right);
     switch (op) {
-    case Op::shl: return static_cast<std::int32_t>(l << (r & 31));
-    case Op::shr: return static_cast<std::int32_t>(l >> (r & 31));
-    case Op::and_: return static_cast<std::int32_t>(l & r);
-    case Op::or_: return static_cast<std::int32_t>(l | r);
-    case Op::xor_: return static_cast<std::int32_t>(l ^ r);
-    case Op::mul: return static_cast<std::int32_t>(l * r);
+    case Op::shl:
+        return static_cast<std::int32_t>(l << (r & 31));
+    case Op::shr:
+        return static_cast<std::int32_t>(l >> (r & 31));
+    case Op::and_:
+        return static_cast<std::int32_t>(l & r);
+    case Op::or_:
+        return static_cast<std::int32_t>(l | r);
+    case Op::xor_:
+        return static_cast<std::int32_t>(l ^ r);
+    case Op::mul:
+        return static_cast<std::int32_t>(l * r);
     case Op::div:
         if (right == 0) {
             ErrorCode status = 0;
@@ -117,7 +141,8 @@ std::int32_t apply(AsmState& state, Op op, std::int32_t left, std::int32_t right
         }
         if (left == INT32_MIN && right == -1) return INT32_MIN; // wraps like the other operators
         return left / right;
-    case Op::add: return static_cast<std::int32_t>(l + r);
+    case Op::add:
+        return static_cast<std::int32_t>(l + r);
     }
     return 0;
 }
@@ -146,9 +171,12 @@ DigitsResult parse_digits(std::string_view digits, std::uint32_t radix) {
     for (std::size_t i = digits.size(); i-- > 0;) {
         char c = digits[i];
         std::uint32_t digit;
-        if (is_digit(c)) digit = static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        else digit = radix;
+        if (is_digit(c))
+            digit = static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else
+            digit = radix;
         if (digit >= radix) {
             result.bad_position = static_cast<int>(i + 1);
             break;
@@ -160,7 +188,7 @@ DigitsResult parse_digits(std::string_view digits, std::uint32_t radix) {
     return result;
 }
 
-EvalResult symbol_value(AsmState& state, std::string_view name) {
+EvalResult symbol_value(AsmState& state, std::string_view name, std::int32_t* record_number) {
     SymbolRecord record;
     std::int32_t number;
     if (name[0] == '+' || name[0] == '-') {
@@ -173,6 +201,7 @@ EvalResult symbol_value(AsmState& state, std::string_view name) {
     }
     if (number < 0) return {0, errors::symbol_not_found};
     note_symbol_read(state, static_cast<std::uint32_t>(number), record);
+    if (record_number && name[0] != '+' && name[0] != '-') *record_number = number;
     return {record.value, 0};
 }
 
@@ -184,20 +213,19 @@ constexpr std::array<bool, 256> operand_table = [] {
     return table;
 }();
 
-// A text of operand characters only, with at most a leading '-' and no
-// operator spelled with them: one term, nothing to rewrite.
-bool is_single_term(const AsmState& state, std::string_view text) {
-    const char local = state.modules.local_symbol_char;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (!operand_table[static_cast<unsigned char>(c)] && c != local) return false;
-        if (c == '-' && i > 0) return false;
-        if ((c == '<' || c == '>') && i + 1 < text.size() && text[i + 1] == c) return false;
-    }
-    return true;
-}
+constexpr std::size_t max_terms = 64;
 
+struct TokenTerm {
+    std::uint8_t begin;
+    std::uint8_t length;
+};
 
+// A flat text read as terms and the operators between them.
+struct TokenList {
+    std::size_t count = 0;
+    TokenTerm terms[max_terms];
+    Op ops[max_terms];
+};
 
 // The rewriting of a flat text, done on a token list where that gives the same
 // values, reports and report order: terms separated by well-formed operators,
@@ -207,16 +235,10 @@ bool is_single_term(const AsmState& state, std::string_view text) {
 // would insert. Each level of operator_table is worked off left to right,
 // evaluating a term when an operation first uses it, as the rewriting does.
 // False (nothing evaluated, nothing reported) for any other text.
-bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std::int32_t& value) {
-    constexpr std::size_t max_terms = 64;
-    struct Term {
-        std::uint16_t begin;
-        std::uint16_t length;
-        bool evaluated;
-        std::int32_t value;
-    };
-    Term terms[max_terms]; // filled as the text is read
-    Op ops[max_terms];
+bool read_tokens(const AsmState& state, std::string_view text, bool split_minus,
+                 TokenList& tokens) {
+    TokenTerm* terms = tokens.terms;
+    Op* ops = tokens.ops;
     const char local = state.modules.local_symbol_char;
     std::size_t count = 0;
     std::size_t inserted = 0;
@@ -254,8 +276,7 @@ bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std:
             }
         }
         if (i == begin || count == max_terms) return false;
-        terms[count++] = {static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(i - begin),
-                          false, 0};
+        terms[count++] = {static_cast<std::uint8_t>(begin), static_cast<std::uint8_t>(i - begin)};
         if (i == length) break;
         Op op;
         split = implied_plus;
@@ -264,22 +285,23 @@ bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std:
             ++inserted;
         } else {
             char c = text[i];
-            if (c == '+') op = Op::add, i += 1;
+            if (c == '+')
+                op = Op::add, i += 1;
             else if (c == '*') {
                 // a '*' that the pc rule takes for the pc is left to the rewriting
                 if (i + 1 == length) return false;
                 char next = text[i + 1];
                 if (next == '*' || next == '+' || next == '.' || next == '/') return false;
-                if (next == '-' && (!operand_table[static_cast<unsigned char>(text[i - 1])] ||
-                                    text[i - 1] == '-'))
+                if (next == '-' &&
+                    (!operand_table[static_cast<unsigned char>(text[i - 1])] || text[i - 1] == '-'))
                     return false;
                 op = Op::mul, i += 1;
-            }
-            else if (c == '/') op = Op::div, i += 1;
+            } else if (c == '/')
+                op = Op::div, i += 1;
             else if (c == '.') {
                 std::size_t row = 0;
-                while (row < 5 && text.substr(i, operator_table[row].text.size()) !=
-                                      operator_table[row].text)
+                while (row < 5 &&
+                       text.substr(i, operator_table[row].text.size()) != operator_table[row].text)
                     ++row;
                 if (row == 5) return false;
                 op = operator_table[row].op;
@@ -301,42 +323,243 @@ bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std:
             return false;
     }
 
-    auto settle = [&](Term& term) {
-        if (term.evaluated) return;
-        EvalResult result = evaluate_term(state, text.substr(term.begin, term.length));
-        report(state, result.code);
-        term.value = result.value;
-        term.evaluated = true;
+    tokens.count = count;
+    return true;
+}
+
+// Works the operator levels off over the terms, asking term_value for each
+// term's value when an operation first uses it.
+template <typename TermValue>
+std::int32_t evaluate_tokens(AsmState& state, const TokenList& tokens, TermValue&& term_value) {
+    struct Slot {
+        std::uint8_t term;
+        bool evaluated;
+        std::int32_t value;
+    };
+    Slot slots[max_terms];
+    Op ops[max_terms];
+    std::size_t count = tokens.count;
+    for (std::size_t k = 0; k < count; ++k)
+        slots[k] = {static_cast<std::uint8_t>(k), false, 0};
+    for (std::size_t k = 0; k + 1 < count; ++k)
+        ops[k] = tokens.ops[k];
+    auto settle = [&](Slot& slot) {
+        if (slot.evaluated) return;
+        slot.value = term_value(slot.term);
+        slot.evaluated = true;
     };
     for (const OperatorRow& row : operator_table) {
         std::size_t kept = 0;
         for (std::size_t k = 0; k + 1 < count; ++k) {
             if (ops[k] == row.op) {
-                settle(terms[kept]);
-                settle(terms[k + 1]);
-                terms[kept].value = apply(state, row.op, terms[kept].value, terms[k + 1].value);
+                settle(slots[kept]);
+                settle(slots[k + 1]);
+                slots[kept].value = apply(state, row.op, slots[kept].value, slots[k + 1].value);
             } else {
                 ops[kept] = ops[k];
-                terms[++kept] = terms[k + 1];
+                slots[++kept] = slots[k + 1];
             }
         }
         count = kept + 1;
         if (count == 1) break;
     }
-    settle(terms[0]);
-    value = terms[0].value;
+    settle(slots[0]);
+    return slots[0].value;
+}
+
+bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std::int32_t& value) {
+    TokenList tokens;
+    if (!read_tokens(state, text, split_minus, tokens)) return false;
+    value = evaluate_tokens(state, tokens, [&](std::size_t k) {
+        EvalResult result =
+            evaluate_term(state, text.substr(tokens.terms[k].begin, tokens.terms[k].length));
+        report(state, result.code);
+        return result.value;
+    });
     return true;
 }
 
 bool shortcuts_on = true; // off only for the reference evaluation
 
+// The cache of expressions read, keyed by the text and what its reading
+// depends on: the local-symbol character, the brackets and the module.
+struct CacheKey {
+    std::string_view text;
+    char local;
+    char open;
+    char close;
+    std::uint16_t module;
+};
+
+constexpr std::size_t cache_slots = std::size_t{1} << 17;
+constexpr std::size_t cache_pool_limit = std::size_t{4} << 20;
+constexpr std::size_t cache_term_bytes = 12;
+
+std::size_t cache_hash(const CacheKey& key) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : key.text)
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    hash = (hash ^ static_cast<std::uint8_t>(key.local)) * 16777619u;
+    hash = (hash ^ static_cast<std::uint8_t>(key.open)) * 16777619u;
+    hash = (hash ^ key.module) * 16777619u;
+    return (hash ^ (hash >> 17)) & (cache_slots - 1);
+}
+
+// An entry: [text length][text][local][open][close][module, 2][pass built][flat length][flat]
+// [term count][operators][terms of 12 bytes: kind, prefixes, begin, length, value, record].
+struct CacheEntry {
+    std::uint8_t* base;
+    std::uint8_t* after_key;
+    std::string_view flat;
+    std::size_t count;
+    std::uint8_t* ops;
+    std::uint8_t* terms;
+
+    explicit CacheEntry(std::uint8_t* entry) : base(entry) {
+        after_key = base + 1 + base[0];
+        flat = std::string_view(reinterpret_cast<const char*>(after_key + 7), after_key[6]);
+        std::uint8_t* counts = after_key + 7 + after_key[6];
+        count = counts[0];
+        ops = counts + 1;
+        terms = ops + (count - 1);
+    }
+    bool matches(const CacheKey& key) const {
+        return base[0] == key.text.size() &&
+               std::memcmp(base + 1, key.text.data(), key.text.size()) == 0 &&
+               after_key[0] == static_cast<std::uint8_t>(key.local) &&
+               after_key[1] == static_cast<std::uint8_t>(key.open) &&
+               after_key[2] == static_cast<std::uint8_t>(key.close) &&
+               (after_key[3] | (after_key[4] << 8)) == key.module;
+    }
+    std::uint8_t& pass() { return after_key[5]; }
+    std::size_t size() const {
+        return static_cast<std::size_t>(terms + count * cache_term_bytes - base);
+    }
+    void store_term(std::size_t k, const TermInfo& info) {
+        std::uint8_t* term = terms + k * cache_term_bytes;
+        term[0] = info.kind;
+        term[1] = info.prefixes;
+        std::memcpy(term + 4, &info.value, 4);
+        std::memcpy(term + 8, &info.record, 4);
+    }
+};
+
+std::int32_t cached_term_value(AsmState& state, const CacheEntry& entry, std::size_t k) {
+    const std::uint8_t* term = entry.terms + k * cache_term_bytes;
+    std::int32_t value;
+    std::memcpy(&value, term + 4, 4);
+    if (term[0] == TermInfo::constant) return value;
+    if (term[0] == TermInfo::symbol) {
+        std::uint32_t record;
+        std::memcpy(&record, term + 8, 4);
+        const std::uint8_t* raw =
+            state.store.block_data(state.symbols.handle) + record * symbol_record_size;
+        SymbolRecord read;
+        std::memcpy(&read.value, raw + 35, 4); // stored little-endian, as this machine is
+        read.pass = raw[40];
+        note_symbol_read(state, record, read);
+        auto bits = static_cast<std::uint32_t>(read.value);
+        std::uint8_t prefixes = term[1];
+        if (prefixes & 8) bits &= 0xFFFF;
+        if (prefixes & 16) bits = (bits >> 16) & 0xFFFF;
+        if (prefixes & 2) bits &= 0xFF;
+        if (prefixes & 4) bits = (bits >> 8) & 0xFF;
+        if (prefixes & 1) bits = 0u - bits;
+        return static_cast<std::int32_t>(bits);
+    }
+    EvalResult result = evaluate_term(state, entry.flat.substr(term[2], term[3]));
+    report(state, result.code);
+    return result.value;
+}
+
+// Evaluates the terms with the full reading of each, noting in the entry what
+// each one was.
+std::int32_t evaluate_and_note(AsmState& state, CacheEntry& entry, const TokenList& tokens) {
+    return evaluate_tokens(state, tokens, [&](std::size_t k) {
+        TermInfo info;
+        EvalResult result = term_value_info(
+            state, entry.flat.substr(tokens.terms[k].begin, tokens.terms[k].length), &info);
+        report(state, result.code);
+        entry.store_term(k, info);
+        return result.value;
+    });
+}
+
+TokenList entry_tokens(const CacheEntry& entry) {
+    TokenList tokens;
+    tokens.count = entry.count;
+    for (std::size_t k = 0; k < entry.count; ++k) {
+        const std::uint8_t* term = entry.terms + k * cache_term_bytes;
+        tokens.terms[k] = {term[2], term[3]};
+        if (k + 1 < entry.count) tokens.ops[k] = static_cast<Op>(entry.ops[k]);
+    }
+    return tokens;
+}
+
+// The value of a cached text; a text whose terms were not all settled when it
+// was read is read again once per pass, so that forward references join in.
+std::int32_t cached_value(AsmState& state, CacheEntry& entry) {
+    TokenList tokens = entry_tokens(entry);
+    if (entry.pass() != state.pass) {
+        bool unsettled = false;
+        for (std::size_t k = 0; k < entry.count; ++k)
+            unsettled |= entry.terms[k * cache_term_bytes] == TermInfo::other;
+        if (unsettled) {
+            entry.pass() = static_cast<std::uint8_t>(state.pass);
+            return evaluate_and_note(state, entry, tokens);
+        }
+    }
+    return evaluate_tokens(state, tokens,
+                           [&](std::size_t k) { return cached_term_value(state, entry, k); });
+}
+
+// Adds an entry for a text read as tokens; null when the cache is full.
+std::uint8_t* cache_insert(AsmState& state, const CacheKey& key, std::size_t slot,
+                           std::string_view flat, const TokenList& tokens) {
+    EvalCacheState& cache = state.eval_cache;
+    std::size_t size = 1 + key.text.size() + 7 + flat.size() + 1 + (tokens.count - 1) +
+                       tokens.count * cache_term_bytes;
+    if (cache.pool.size() + size > cache_pool_limit || cache.entries >= cache_slots / 2)
+        return nullptr;
+    std::size_t at = cache.pool.size();
+    cache.pool.resize(at + size);
+    std::uint8_t* p = cache.pool.data() + at;
+    *p++ = static_cast<std::uint8_t>(key.text.size());
+    std::memcpy(p, key.text.data(), key.text.size());
+    p += key.text.size();
+    *p++ = static_cast<std::uint8_t>(key.local);
+    *p++ = static_cast<std::uint8_t>(key.open);
+    *p++ = static_cast<std::uint8_t>(key.close);
+    *p++ = static_cast<std::uint8_t>(key.module & 0xFF);
+    *p++ = static_cast<std::uint8_t>(key.module >> 8);
+    *p++ = static_cast<std::uint8_t>(state.pass);
+    *p++ = static_cast<std::uint8_t>(flat.size());
+    std::memcpy(p, flat.data(), flat.size());
+    p += flat.size();
+    *p++ = static_cast<std::uint8_t>(tokens.count);
+    for (std::size_t k = 0; k + 1 < tokens.count; ++k)
+        *p++ = static_cast<std::uint8_t>(tokens.ops[k]);
+    for (std::size_t k = 0; k < tokens.count; ++k) {
+        std::memset(p, 0, cache_term_bytes);
+        p[2] = tokens.terms[k].begin;
+        p[3] = tokens.terms[k].length;
+        p += cache_term_bytes;
+    }
+    cache.slots[slot] = static_cast<std::uint32_t>(at + 1);
+    ++cache.entries;
+    return cache.pool.data() + at;
+}
+
 // The operator spellings replaced and the spaces removed in one walk, where that
 // is what the replacement row by row gives: false when two spelled words share
 // a space (then the order of the rows decides) or the result would pass 255.
 bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> words{{
-        {" SHL ", ".SHL."}, {" SHR ", ".SHR."}, {" AND ", ".AND."}, {" OR ", ".OR."},
-        {" XOR ", ".XOR."}}};
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> words{
+        {{" SHL ", ".SHL."},
+         {" SHR ", ".SHR."},
+         {" AND ", ".AND."},
+         {" OR ", ".OR."},
+         {" XOR ", ".XOR."}}};
     auto word_at = [&](std::size_t i) -> int {
         for (int row = 0; row < 5; ++row)
             if (text.substr(i, words[row].first.size()) == words[row].first) return row;
@@ -379,10 +602,14 @@ bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
         std::string_view canonical;
         std::size_t width = 1;
         char next = i + 1 < text.size() ? text[i + 1] : 0;
-        if (c == '<' && next == '<') canonical = ".SHL.", width = 2;
-        else if (c == '>' && next == '>') canonical = ".SHR.", width = 2;
-        else if (c == '&') canonical = ".AND.", width = next == '&' ? 2 : 1;
-        else if (c == '|') canonical = ".OR.", width = next == '|' ? 2 : 1;
+        if (c == '<' && next == '<')
+            canonical = ".SHL.", width = 2;
+        else if (c == '>' && next == '>')
+            canonical = ".SHR.", width = 2;
+        else if (c == '&')
+            canonical = ".AND.", width = next == '&' ? 2 : 1;
+        else if (c == '|')
+            canonical = ".OR.", width = next == '|' ? 2 : 1;
         if (canonical.empty()) canonical = std::string_view(&text[i], 1);
         if (!put(canonical)) return false;
         i += width;
@@ -406,14 +633,17 @@ std::int32_t rewrite_flat(AsmState& state, Work& work) {
         for (std::size_t at = work.find(row.text); at != std::string_view::npos;
              at = work.find(row.text)) {
             std::size_t begin = at;
-            while (begin > 0 && (work.is_quoted(begin - 1) || is_operand_char(state, work.text[begin - 1])))
+            while (begin > 0 &&
+                   (work.is_quoted(begin - 1) || is_operand_char(state, work.text[begin - 1])))
                 --begin;
             std::size_t end = at + row.text.size();
-            while (end < work.text.size() && (work.is_quoted(end) || is_operand_char(state, work.text[end])))
+            while (end < work.text.size() &&
+                   (work.is_quoted(end) || is_operand_char(state, work.text[end])))
                 ++end;
             std::string_view text = work.text.view();
             std::string_view left_text = text.substr(begin, at - begin);
-            std::string_view right_text = text.substr(at + row.text.size(), end - at - row.text.size());
+            std::string_view right_text =
+                text.substr(at + row.text.size(), end - at - row.text.size());
             EvalResult left{};
             // A '+' with nothing before it is a sign.
             if (!(left_text.empty() && row.op == Op::add && begin == 0)) {
@@ -474,13 +704,13 @@ void rewrite_minus_and_pc(AsmState& state, Work& work) {
         }
         if (c == '-' && i > 0 && i + 1 < length) {
             char next = text[i + 1];
-            bool next_blocks = next == '+' || next == '.' || next == '/' ||
-                               (next == '*' && !is_pc(i + 1));
+            bool next_blocks =
+                next == '+' || next == '.' || next == '/' || (next == '*' && !is_pc(i + 1));
             char before = text[i - 1];
             // After an operator or an opening bracket the '-' is the term's sign.
-            bool is_sign = !work.is_quoted(i - 1) &&
-                           (before == '+' || before == '/' || before == '.' || before == open ||
-                            (before == '*' && !is_pc(i - 1)));
+            bool is_sign =
+                !work.is_quoted(i - 1) && (before == '+' || before == '/' || before == '.' ||
+                                           before == open || (before == '*' && !is_pc(i - 1)));
             if (!next_blocks && !is_sign) out.push_back('+');
         }
         out.push_back(c);
@@ -510,12 +740,23 @@ bool bad_bracket_neighbours(AsmState& state, const Work& work) {
 
 } // namespace
 
-DigitsResult parse_hex_digits(std::string_view digits) { return parse_digits(digits, 16); }
+DigitsResult parse_hex_digits(std::string_view digits) {
+    return parse_digits(digits, 16);
+}
 
-DigitsResult parse_binary_digits(std::string_view digits) { return parse_digits(digits, 2); }
+DigitsResult parse_binary_digits(std::string_view digits) {
+    return parse_digits(digits, 2);
+}
 
 EvalResult evaluate_term(AsmState& state, std::string_view text) {
+    return term_value_info(state, text, nullptr);
+}
+
+namespace {
+
+EvalResult term_value_info(AsmState& state, std::string_view text, TermInfo* info) {
     const std::string_view term = text;
+    if (info) info->kind = TermInfo::other;
     if (text.empty()) return {0, errors::invalid_character};
     bool negate = false;
     // A '-' is a sign unless the text is a relative-label name ('-', '--', '-+' ...).
@@ -536,16 +777,20 @@ EvalResult evaluate_term(AsmState& state, std::string_view text) {
     if (text.empty()) return {0, errors::invalid_character};
 
     EvalResult result;
+    std::int32_t record_number = -1;
+    bool constant = true;
     const char first = text[0];
     const char last = text.back();
     if (first == '$' || (is_digit(first) && last == 'H')) {
-        DigitsResult digits = parse_hex_digits(first == '$' ? text.substr(1)
-                                                            : text.substr(0, text.size() - 1));
-        result = {digits.value, digits.bad_position != 0 ? errors::invalid_character : ErrorCode{0}};
+        DigitsResult digits =
+            parse_hex_digits(first == '$' ? text.substr(1) : text.substr(0, text.size() - 1));
+        result = {digits.value,
+                  digits.bad_position != 0 ? errors::invalid_character : ErrorCode{0}};
     } else if (first == '%' || ((first == '0' || first == '1') && last == 'B')) {
-        DigitsResult digits = parse_binary_digits(first == '%' ? text.substr(1)
-                                                               : text.substr(0, text.size() - 1));
-        result = {digits.value, digits.bad_position != 0 ? errors::invalid_character : ErrorCode{0}};
+        DigitsResult digits =
+            parse_binary_digits(first == '%' ? text.substr(1) : text.substr(0, text.size() - 1));
+        result = {digits.value,
+                  digits.bad_position != 0 ? errors::invalid_character : ErrorCode{0}};
     } else if (first == '\'' || first == '"') {
         if (text.size() < 3) {
             // An unclosed one-character constant: its character, and 110.
@@ -559,13 +804,16 @@ EvalResult evaluate_term(AsmState& state, std::string_view text) {
             }
         }
     } else if (!is_digit(first)) {
-        if (first == '+' || first == '-' || is_name_char(state, first) ) result = symbol_value(state, text);
-        else result.code = errors::symbol_not_found;
+        constant = false;
+        if (first == '+' || first == '-' || is_name_char(state, first))
+            result = symbol_value(state, text, &record_number);
+        else
+            result.code = errors::symbol_not_found;
     } else {
         std::uint32_t magnitude = 0;
         // The decimal text of -2147483648 reads back as itself.
-        std::uint32_t limit = negate && byte_prefix == 0 && word_prefix == 0 ? 2147483648u
-                                                                               : 2147483647u;
+        std::uint32_t limit =
+            negate && byte_prefix == 0 && word_prefix == 0 ? 2147483648u : 2147483647u;
         if (parse_decimal(text, limit, magnitude)) {
             result.value = static_cast<std::int32_t>(magnitude);
         } else {
@@ -582,8 +830,22 @@ EvalResult evaluate_term(AsmState& state, std::string_view text) {
     if (byte_prefix == '>') bits = (bits >> 8) & 0xFF;
     if (negate) bits = 0u - bits;
     result.value = static_cast<std::int32_t>(bits);
+    if (info && result.code == 0) {
+        if (constant) {
+            info->kind = TermInfo::constant;
+        } else if (record_number >= 0) {
+            info->kind = TermInfo::symbol;
+            info->record = static_cast<std::uint32_t>(record_number);
+        }
+        info->value = result.value;
+        info->prefixes = static_cast<std::uint8_t>(
+            (negate ? 1 : 0) | (byte_prefix == '<' ? 2 : 0) | (byte_prefix == '>' ? 4 : 0) |
+            (word_prefix == '!' ? 8 : 0) | (word_prefix == '^' ? 16 : 0));
+    }
     return result;
 }
+
+} // namespace
 
 std::int32_t evaluate_flat_by_rewriting(AsmState& state, std::string_view text) {
     Work work;
@@ -619,14 +881,38 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
         }
         return result;
     }
-    if (shortcuts_on && is_single_term(state, text)) {
-        EvalResult term = evaluate_term(state, text);
-        report(state, term.code);
-        return {term.value, 0};
-    }
-
     const char open = state.encoder.bracket_open;
     const char close = state.encoder.bracket_close;
+    CacheKey key{text, state.modules.local_symbol_char, open, close,
+                 static_cast<std::uint16_t>(state.modules.current)};
+    std::size_t slot = 0;
+    if (shortcuts_on) {
+        EvalCacheState& cache = state.eval_cache;
+        if (cache.slots.empty()) {
+            cache.slots.assign(cache_slots, 0);
+            cache.pool.reserve(cache_pool_limit); // entries never move
+        }
+        if (cache.cursor_pass != state.pass) {
+            cache.cursor_pass = state.pass;
+            cache.cursor = 0;
+        }
+        if (cache.cursor < cache.pool.size()) {
+            CacheEntry entry(cache.pool.data() + cache.cursor);
+            if (entry.matches(key)) {
+                cache.cursor += entry.size();
+                return {cached_value(state, entry), 0};
+            }
+        }
+        for (slot = cache_hash(key); cache.slots[slot] != 0;
+             slot = (slot + 1) & (cache_slots - 1)) {
+            CacheEntry entry(cache.pool.data() + cache.slots[slot] - 1);
+            if (entry.matches(key)) {
+                cache.cursor = cache.slots[slot] - 1 + entry.size();
+                return {cached_value(state, entry), 0};
+            }
+        }
+    }
+
     // Which rewriting steps can change anything: the others are skipped.
     bool spaces = false, spelled = false, minus_or_pc = false, round = false, groups = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -659,13 +945,25 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
             if (readable) flat = flat.substr(1, flat.size() - 2);
             for (std::size_t i = 0; readable && i < flat.size(); ++i) {
                 char c = flat[i];
-                readable = c != '(' && c != ')' && c != open && c != close && c != '\'' &&
-                           c != '"';
+                readable = c != '(' && c != ')' && c != open && c != close && c != '\'' && c != '"';
             }
         }
-        std::int32_t value = 0;
-        if (readable && tokens_value(state, flat, minus_or_pc || round || groups || spaces, value))
+        TokenList tokens;
+        if (readable &&
+            read_tokens(state, flat, minus_or_pc || round || groups || spaces, tokens)) {
+            if (std::uint8_t* stored = cache_insert(state, key, slot, flat, tokens)) {
+                CacheEntry entry(stored);
+                state.eval_cache.cursor = state.eval_cache.pool.size();
+                return {evaluate_and_note(state, entry, tokens), 0};
+            }
+            std::int32_t value = evaluate_tokens(state, tokens, [&](std::size_t k) {
+                EvalResult result = evaluate_term(
+                    state, flat.substr(tokens.terms[k].begin, tokens.terms[k].length));
+                report(state, result.code);
+                return result.value;
+            });
             return {value, 0};
+        }
     }
 
     Work work;
@@ -687,7 +985,8 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
     for (std::size_t end = work.find(std::string_view(&close, 1)); end != std::string_view::npos;
          end = work.find(std::string_view(&close, 1))) {
         std::size_t begin = end;
-        while (begin > 0 && (work.text[begin - 1] != open || work.is_quoted(begin - 1))) --begin;
+        while (begin > 0 && (work.text[begin - 1] != open || work.is_quoted(begin - 1)))
+            --begin;
         if (begin == 0) {
             report(state, errors::missing_opening_bracket);
             return {0, 0};

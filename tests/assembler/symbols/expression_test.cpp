@@ -190,7 +190,8 @@ TEST_F(Evaluator, LongAndNestedTextsEnd) {
     operators[0] = '1';
     evaluate_expression(state, operators); // no defined value; must end
     std::string chain;
-    for (int i = 0; i < 80; ++i) chain += "1+";
+    for (int i = 0; i < 80; ++i)
+        chain += "1+";
     chain += "1";
     EXPECT_EQ(evaluate_expression(state, chain).value, 81);
 }
@@ -252,12 +253,12 @@ namespace {
 
 // Random flat texts from the characters that matter to operand runs and operators.
 std::string random_flat_text(std::uint32_t& seed) {
-    static const char* pieces[] = {"1",  "2",  "0",  "$1F", "%101", "1B", "X",   "Y",   "NOPE",
-                                   "-",  "<",  ">",  "!",   "^",    "'A'", "'", "+",   "*",
-                                   "/",  ".AND.", ".OR.", ".XOR.", ".SHL.", ".SHR.", ".", "#",
-                                   "@L", "9",  "2147483647", "-2147483648", "1X", " ", "(",
-                                   ")",  "*",  "-",  "AND", "&", "|", "<<", ">>", "\"", "2",
-                                   "OR", "XOR", "SHL", "SHR", "  "};
+    static const char* pieces[] = {
+        "1",    "2",     "0",     "$1F",   "%101", "1B",  "X",   "Y", "NOPE",       "-",
+        "<",    ">",     "!",     "^",     "'A'",  "'",   "+",   "*", "/",          ".AND.",
+        ".OR.", ".XOR.", ".SHL.", ".SHR.", ".",    "#",   "@L",  "9", "2147483647", "-2147483648",
+        "1X",   " ",     "(",     ")",     "*",    "-",   "AND", "&", "|",          "<<",
+        ">>",   "\"",    "2",     "OR",    "XOR",  "SHL", "SHR", "  "};
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return seed >> 16;
@@ -307,16 +308,60 @@ TEST(EvaluatorShortcut, WholeExpressionsAgreeWithTheRewriting) {
             define_symbol(assembler->state, record);
         }
     }
-    std::uint32_t seed = 7;
-    for (int i = 0; i < 200000; ++i) {
-        std::string text = random_flat_text(seed);
-        if (i % 3 == 0) text = "(" + text + ")"; // operands of the indirect modes
-        EvalResult fast = evaluate_expression(fast_assembler.state, text);
-        EvalResult reference = evaluate_expression_by_rewriting(reference_assembler.state, text);
-        ASSERT_EQ(fast.value, reference.value) << text;
-        ASSERT_EQ(fast.code, reference.code) << text;
-        ASSERT_EQ(fast_assembler.console.str(), reference_assembler.console.str()) << text;
-        fast_assembler.console.str("");
-        reference_assembler.console.str("");
+    // Three passes over the same texts: later passes read them from the cache,
+    // in the order of the pass before.
+    for (int pass = 1; pass <= 3; ++pass) {
+        fast_assembler.state.pass = pass;
+        reference_assembler.state.pass = pass;
+        std::uint32_t seed = 7;
+        for (int i = 0; i < 70000; ++i) {
+            std::string text = random_flat_text(seed);
+            if (i % 3 == 0) text = "(" + text + ")"; // operands of the indirect modes
+            // twice: the second reading comes from the cache of texts read
+            for (int reading = 0; reading < 2; ++reading) {
+                EvalResult fast = evaluate_expression(fast_assembler.state, text);
+                EvalResult reference =
+                    evaluate_expression_by_rewriting(reference_assembler.state, text);
+                ASSERT_EQ(fast.value, reference.value) << text;
+                ASSERT_EQ(fast.code, reference.code) << text;
+                ASSERT_EQ(fast_assembler.console.str(), reference_assembler.console.str()) << text;
+                fast_assembler.console.str("");
+                reference_assembler.console.str("");
+            }
+        }
     }
+}
+
+TEST(EvaluatorCache, FollowsSymbolsModulesAndPasses) {
+    TestAssembler assembler(1);
+    AsmState& state = assembler.state;
+    auto define = [&](const char* name, std::int32_t value) {
+        SymbolRecord record;
+        record.name = name;
+        record.value = value;
+        define_symbol(state, record);
+    };
+    EXPECT_EQ(evaluate_expression(state, "LATER+1").value, 1); // not yet defined
+    define("LATER", 10);
+    EXPECT_EQ(evaluate_expression(state, "LATER+1").value, 11);
+    state.pass = 2;
+    EXPECT_EQ(evaluate_expression(state, "LATER+1").value, 11);
+    define("LATER", 20); // a new value in pass 2
+    EXPECT_EQ(evaluate_expression(state, "LATER+1").value, 21);
+    EXPECT_EQ(evaluate_expression(state, "<LATER*2").value, 40);
+    EXPECT_EQ(evaluate_expression(state, "-LATER").value, -20);
+    // the same local name in two modules
+    state.modules.current = 1;
+    define("@L", 100);
+    state.modules.current = 2;
+    define("@L", 200);
+    EXPECT_EQ(evaluate_expression(state, "@L+1").value, 201);
+    state.modules.current = 1;
+    EXPECT_EQ(evaluate_expression(state, "@L+1").value, 101);
+    // another local-symbol character makes '?' names local and '@' names unknown
+    state.modules.local_symbol_char = '?';
+    define("?L", 300);
+    EXPECT_EQ(evaluate_expression(state, "?L+1").value, 301);
+    EXPECT_EQ(evaluate_expression(state, "@L+1").value,
+              evaluate_expression_by_rewriting(state, "@L+1").value);
 }
