@@ -37,6 +37,7 @@ bool in_range(std::int32_t value, std::int32_t high) {
 }
 
 OperandWidth suffix_width(std::string_view opcode) {
+    if (opcode.find('.') == std::string_view::npos) return OperandWidth::auto_;
     if (contains(opcode, ".B")) return OperandWidth::byte;
     if (contains(opcode, ".W")) return OperandWidth::word;
     if (contains(opcode, ".L")) return OperandWidth::long_;
@@ -153,6 +154,14 @@ AddrMode three_sizes(OperandWidth width, std::int32_t v, AddrMode direct, AddrMo
     return in_range(v, 0xFFFF) ? absolute : long_form;
 }
 
+// A jump from outside bank 0 into bank 0 cannot stay within its own bank.
+AddrMode jump_mode(const AsmState &state, const ParsedOperand &parsed, AddrMode mode) {
+    if (parsed.width == OperandWidth::auto_ && state.encoder.jump_operand &&
+        mode != AddrMode::long_ && bank_of(state.pc) != 0 && bank_of(parsed.value) == 0)
+        return AddrMode::long_;
+    return mode;
+}
+
 AddrMode plain_mode(const AsmState &state, std::string_view operand, ParsedOperand &parsed) {
     const EncoderState &encoder = state.encoder;
     std::int32_t v = parsed.value;
@@ -162,17 +171,16 @@ AddrMode plain_mode(const AsmState &state, std::string_view operand, ParsedOpera
         v &= 0xFFFF;
     parsed.check_value = v;
     OperandWidth width = parsed.width;
+    if (operand.find(',') == std::string_view::npos)
+        return jump_mode(state, parsed, three_sizes(width, v, AddrMode::direct, AddrMode::absolute,
+                                                    AddrMode::long_));
     if (contains(operand, ",X"))
         return three_sizes(width, v, AddrMode::direct_x, AddrMode::absolute_x, AddrMode::long_x);
     if (contains(operand, ",Y"))
         return by_width(width, v, AddrMode::direct_y, AddrMode::absolute_y);
     if (contains(operand, ",S")) return AddrMode::stack_relative;
-    AddrMode mode = three_sizes(width, v, AddrMode::direct, AddrMode::absolute, AddrMode::long_);
-    // A jump from outside bank 0 into bank 0 cannot stay within its own bank.
-    if (width == OperandWidth::auto_ && encoder.jump_operand && mode != AddrMode::long_ &&
-        bank_of(state.pc) != 0 && bank_of(parsed.value) == 0)
-        mode = AddrMode::long_;
-    return mode;
+    return jump_mode(state, parsed,
+                     three_sizes(width, v, AddrMode::direct, AddrMode::absolute, AddrMode::long_));
 }
 
 AddrMode choose_mode(const AsmState &state, std::string_view operand, ParsedOperand &parsed) {
