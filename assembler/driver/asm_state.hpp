@@ -43,8 +43,8 @@ struct DiagnosticState {
 struct LineStoreState {
     ExtHandle handle = 0;
     std::uint32_t capacity = 0;
-    std::int32_t position = 0;       // next record to write (loading) or read (passes)
-    std::int32_t end = 0;            // after the last record
+    std::int32_t position = 0;        // next record to write (loading) or read (passes)
+    std::int32_t end = 0;             // after the last record
     std::int32_t record_position = 0; // the record most recently fetched
     std::int32_t statement_number = 0;
     // Position within its physical line of each stored statement, indexed by

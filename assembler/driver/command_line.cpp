@@ -60,11 +60,20 @@ void parse_command_line(AsmState& state, const std::vector<std::string>& argumen
         ShortText option = upper_text(arguments[index]);
         for (std::size_t i = 1; i < option.size(); ++i) {
             switch (option[i]) {
-            case '$': options.symbols_on = true; break;
-            case 'D': options.display_on = true; break;
-            case 'L': options.listing_on = true; break;
-            case 'S': options.smc_on = true; break;
-            default: break;
+            case '$':
+                options.symbols_on = true;
+                break;
+            case 'D':
+                options.display_on = true;
+                break;
+            case 'L':
+                options.listing_on = true;
+                break;
+            case 'S':
+                options.smc_on = true;
+                break;
+            default:
+                break;
             }
         }
     }

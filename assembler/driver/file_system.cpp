@@ -134,7 +134,8 @@ std::vector<std::string> RealFileSystem::list_directory(const std::string& direc
     std::vector<std::string> names;
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) return names;
-    while (dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    while (dirent* entry = readdir(dir))
+        names.emplace_back(entry->d_name);
     closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
@@ -158,7 +159,9 @@ std::string MemoryFileSystem::text(const std::string& name) const {
     return content ? std::string(content->begin(), content->end()) : std::string();
 }
 
-bool MemoryFileSystem::is_regular_file(const std::string& name) { return files_.count(name) > 0; }
+bool MemoryFileSystem::is_regular_file(const std::string& name) {
+    return files_.count(name) > 0;
+}
 
 std::unique_ptr<ByteFile> MemoryFileSystem::open_read(const std::string& name, int& error_code) {
     auto found = files_.find(name);

@@ -47,7 +47,8 @@ void run_passes(AsmState& state) {
         process_pass(state);
     }
     state.options.display_on = true;
-    for (const std::string& line : statistics_lines(state)) emit_message(state, line);
+    for (const std::string& line : statistics_lines(state))
+        emit_message(state, line);
     write_rom_outputs(state);
     state.object_file->close();
     state.object_file.reset();

@@ -4,14 +4,16 @@
 
 ShortText upper_text(std::string_view text) {
     ShortText result(text);
-    for (std::size_t i = 0; i < result.size(); ++i) result[i] = upper_char(result[i]);
+    for (std::size_t i = 0; i < result.size(); ++i)
+        result[i] = upper_char(result[i]);
     return result;
 }
 
 ShortText pad_right(std::string_view text, int width) {
     ShortText result(text);
     std::size_t target = static_cast<std::size_t>(std::clamp(width, 0, 255));
-    while (result.size() < target) result.push_back(' ');
+    while (result.size() < target)
+        result.push_back(' ');
     return result;
 }
 
@@ -19,26 +21,33 @@ ShortText pad_left(std::string_view text, int width) {
     std::size_t target = static_cast<std::size_t>(std::clamp(width, 0, 255));
     ShortText source(text);
     ShortText result;
-    for (std::size_t i = source.size(); i < target; ++i) result.push_back(' ');
+    for (std::size_t i = source.size(); i < target; ++i)
+        result.push_back(' ');
     result.append(source);
     return result;
 }
 
 std::string_view trim_left_view(std::string_view text) {
     std::size_t start = 0;
-    while (start < text.size() && text[start] == ' ') ++start;
+    while (start < text.size() && text[start] == ' ')
+        ++start;
     return text.substr(start);
 }
 
 std::string_view trim_right_view(std::string_view text) {
     std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ') --end;
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
     return text.substr(0, end);
 }
 
-ShortText trim_left(std::string_view text) { return ShortText(trim_left_view(text)); }
+ShortText trim_left(std::string_view text) {
+    return ShortText(trim_left_view(text));
+}
 
-ShortText trim_right(std::string_view text) { return ShortText(trim_right_view(text)); }
+ShortText trim_right(std::string_view text) {
+    return ShortText(trim_right_view(text));
+}
 
 ShortText strip_spaces(std::string_view text) {
     ShortText result;
@@ -80,6 +89,7 @@ ShortText hex_text(std::int32_t value, int digits) {
     digits = std::clamp(digits, 1, 8);
     std::uint32_t pattern = static_cast<std::uint32_t>(value);
     ShortText result;
-    for (int k = digits - 1; k >= 0; --k) result.push_back(hex_digits[(pattern >> (4 * k)) & 15]);
+    for (int k = digits - 1; k >= 0; --k)
+        result.push_back(hex_digits[(pattern >> (4 * k)) & 15]);
     return result;
 }

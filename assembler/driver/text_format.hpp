@@ -17,9 +17,15 @@ ShortText expand_tabs(std::string_view text);
 ShortText int_text(std::int32_t value);
 ShortText hex_text(std::int32_t value, int digits);
 
-inline char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
+inline char upper_char(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool is_upper_letter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 // Trimming as views, for scanning without copies.
 std::string_view trim_left_view(std::string_view text);

@@ -168,8 +168,8 @@ bool applies(Only only, std::string_view mnemonic) {
     return false;
 }
 
-const ModeRow *find_row(std::span<const ModeRow> rows, AddrMode mode, std::string_view mnemonic) {
-    for (const ModeRow &row : rows)
+const ModeRow* find_row(std::span<const ModeRow> rows, AddrMode mode, std::string_view mnemonic) {
+    for (const ModeRow& row : rows)
         if (row.mode == mode && applies(row.only, mnemonic)) return &row;
     return nullptr;
 }
@@ -194,7 +194,7 @@ std::uint8_t byte_of(std::int32_t value, int index) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * index));
 }
 
-int immediate_length(const ParsedOperand &parsed) {
+int immediate_length(const ParsedOperand& parsed) {
     bool small = parsed.width == OperandWidth::byte ||
                  (parsed.width == OperandWidth::auto_ && parsed.value >= 0 && parsed.value <= 0xFF);
     return small ? 2 : 3;
@@ -204,7 +204,7 @@ bool blank(std::string_view operand) {
     return trim_left_view(operand).empty();
 }
 
-ParsedOperand parse_for(AsmState &state, int group, std::string_view opcode,
+ParsedOperand parse_for(AsmState& state, int group, std::string_view opcode,
                         std::string_view operand) {
     bool jump = group == 7 || group == 9;
     state.encoder.jump_operand = jump;
@@ -214,14 +214,14 @@ ParsedOperand parse_for(AsmState &state, int group, std::string_view opcode,
 }
 
 // REP and SEP immediates move the tracked widths when detection is on.
-void track_status_bits(AsmState &state, std::string_view mnemonic, std::int32_t value) {
+void track_status_bits(AsmState& state, std::string_view mnemonic, std::int32_t value) {
     if (!state.encoder.auto_detect_widths || (mnemonic != "REP" && mnemonic != "SEP")) return;
     std::string_view width = mnemonic == "REP" ? "16" : "8";
     if (value & 0x20) set_memory_width(state, width);
     if (value & 0x10) set_index_width(state, width);
 }
 
-ErrorCode encode_from_table(AsmState &state, int group, std::string_view opcode,
+ErrorCode encode_from_table(AsmState& state, int group, std::string_view opcode,
                             std::string_view operand, std::uint8_t base) {
     ErrorCode status = 0;
     if (group == 3 || group == 4) {
@@ -232,11 +232,11 @@ ErrorCode encode_from_table(AsmState &state, int group, std::string_view opcode,
     }
     ParsedOperand parsed = parse_for(state, group, opcode, operand);
     status = parsed.status;
-    std::vector<std::uint8_t> &bytes = state.statement.bytes;
+    std::vector<std::uint8_t>& bytes = state.statement.bytes;
     for (int i = 1; i <= 3; ++i)
         bytes[i] = byte_of(parsed.value, i - 1);
     std::string_view mnemonic = opcode.substr(0, 3);
-    const ModeRow *row = find_row(group_tables[group], parsed.mode, mnemonic);
+    const ModeRow* row = find_row(group_tables[group], parsed.mode, mnemonic);
     if (row == nullptr) {
         diagnose(state, errors::illegal_addressing_mode, status);
         return status;
@@ -249,7 +249,7 @@ ErrorCode encode_from_table(AsmState &state, int group, std::string_view opcode,
     return status;
 }
 
-ErrorCode encode_brk(AsmState &state, std::string_view opcode, std::string_view operand,
+ErrorCode encode_brk(AsmState& state, std::string_view opcode, std::string_view operand,
                      std::uint8_t base) {
     ErrorCode status = 0;
     state.statement.bytes[0] = base;
@@ -268,8 +268,8 @@ ErrorCode encode_brk(AsmState &state, std::string_view opcode, std::string_view 
 
 // Branches: the operand is a plain expression, the target address. The 8-bit
 // branches look at it only in pass 3; before, only their length matters.
-ErrorCode encode_branch(AsmState &state, std::string_view operand, std::uint8_t base, int length) {
-    std::vector<std::uint8_t> &bytes = state.statement.bytes;
+ErrorCode encode_branch(AsmState& state, std::string_view operand, std::uint8_t base, int length) {
+    std::vector<std::uint8_t>& bytes = state.statement.bytes;
     bytes[0] = base;
     for (int i = 1; i < length; ++i)
         bytes[i] = 0;
@@ -295,8 +295,8 @@ ErrorCode encode_branch(AsmState &state, std::string_view operand, std::uint8_t 
 }
 
 // The operand bytes are written in machine-code order: destination bank first.
-ErrorCode encode_block_move(AsmState &state, std::string_view operand, std::uint8_t base) {
-    std::vector<std::uint8_t> &bytes = state.statement.bytes;
+ErrorCode encode_block_move(AsmState& state, std::string_view operand, std::uint8_t base) {
+    std::vector<std::uint8_t>& bytes = state.statement.bytes;
     bytes[0] = base;
     bytes[1] = 0;
     bytes[2] = 0;
@@ -316,7 +316,7 @@ ErrorCode encode_block_move(AsmState &state, std::string_view operand, std::uint
 
 } // namespace
 
-ErrorCode encode_instruction(AsmState &state, int group, std::string_view opcode,
+ErrorCode encode_instruction(AsmState& state, int group, std::string_view opcode,
                              std::string_view operand, std::uint8_t base_opcode) {
     switch (group) {
     case 0:

@@ -179,7 +179,8 @@ constexpr std::size_t hash_size = 512; // a power of two, about three times the 
 
 constexpr std::size_t keyword_hash(std::string_view word) {
     std::uint32_t hash = 2166136261u;
-    for (char c : word) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    for (char c : word)
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
     return (hash ^ (hash >> 15)) & (hash_size - 1);
 }
 
@@ -188,7 +189,8 @@ constexpr std::array<std::uint8_t, hash_size> hash_slots = [] {
     std::array<std::uint8_t, hash_size> slots{};
     for (std::size_t i = 1; i < keyword_count; ++i) {
         std::size_t slot = keyword_hash(keywords[i].name);
-        while (slots[slot] != 0) slot = (slot + 1) & (hash_size - 1);
+        while (slots[slot] != 0)
+            slot = (slot + 1) & (hash_size - 1);
         slots[slot] = static_cast<std::uint8_t>(i);
     }
     return slots;
@@ -196,7 +198,7 @@ constexpr std::array<std::uint8_t, hash_size> hash_slots = [] {
 
 } // namespace
 
-const KeywordRow &keyword_row(int index) {
+const KeywordRow& keyword_row(int index) {
     if (index < 0 || index >= keyword_count) return keywords[0];
     return keywords[static_cast<std::size_t>(index)];
 }

@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, 8> accumulator_mnemonics{"ADC", "AND", "C
                                                                 "EOR", "LDA", "ORA", "SBC"};
 
 template <std::size_t N>
-bool listed(const std::array<std::string_view, N> &list, std::string_view mnemonic) {
+bool listed(const std::array<std::string_view, N>& list, std::string_view mnemonic) {
     for (std::string_view name : list)
         if (name == mnemonic) return true;
     return false;
@@ -46,7 +46,7 @@ OperandWidth suffix_width(std::string_view opcode) {
 
 // An explicit ".B" or ".W" on an immediate of a width-tracked mnemonic
 // switches the tracked width, so later unmarked immediates follow it.
-void detect_width(AsmState &state, std::string_view mnemonic, OperandWidth suffix) {
+void detect_width(AsmState& state, std::string_view mnemonic, OperandWidth suffix) {
     if (suffix != OperandWidth::byte && suffix != OperandWidth::word) return;
     bool to_16 = suffix == OperandWidth::word;
     std::string_view text = to_16 ? "16" : "8";
@@ -60,7 +60,7 @@ void detect_width(AsmState &state, std::string_view mnemonic, OperandWidth suffi
 // removal brings together (",,XX" loses both): a pattern cannot overlap
 // itself, so one walk with the output as a stack gives the same text as
 // removing the first occurrence until none is left.
-void erase_all(ShortText &text, char first, char second) {
+void erase_all(ShortText& text, char first, char second) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -75,7 +75,7 @@ void erase_all(ShortText &text, char first, char second) {
 
 // The operand without its addressing-mode characters: brackets and the
 // index suffixes, removed in that order.
-ShortText expression_text(const AsmState &state, const ShortText &operand) {
+ShortText expression_text(const AsmState& state, const ShortText& operand) {
     bool remove_round = state.encoder.bracket_open != '(';
     ShortText text;
     for (char c : operand.view()) {
@@ -89,7 +89,7 @@ ShortText expression_text(const AsmState &state, const ShortText &operand) {
     return text;
 }
 
-OperandWidth immediate_default(const AsmState &state, std::string_view mnemonic) {
+OperandWidth immediate_default(const AsmState& state, std::string_view mnemonic) {
     if (listed(index_mnemonics, mnemonic))
         return state.encoder.index_16 ? OperandWidth::word : OperandWidth::byte;
     if (listed(accumulator_mnemonics, mnemonic) || mnemonic == "BIT")
@@ -97,8 +97,8 @@ OperandWidth immediate_default(const AsmState &state, std::string_view mnemonic)
     return OperandWidth::auto_;
 }
 
-void evaluate(AsmState &state, std::string_view mnemonic, std::string_view operand,
-              const ShortText &expression, ParsedOperand &parsed) {
+void evaluate(AsmState& state, std::string_view mnemonic, std::string_view operand,
+              const ShortText& expression, ParsedOperand& parsed) {
     if (operand == "A") return;
     bool immediate = starts_with(expression, '#');
     EvalResult result =
@@ -117,8 +117,8 @@ AddrMode by_width(OperandWidth width, std::int32_t value, AddrMode small, AddrMo
     return width == OperandWidth::byte ? small : large;
 }
 
-AddrMode parenthesised_mode(const AsmState &state, std::string_view operand,
-                            ParsedOperand &parsed) {
+AddrMode parenthesised_mode(const AsmState& state, std::string_view operand,
+                            ParsedOperand& parsed) {
     std::int32_t v = parsed.value;
     if (state.encoder.optimize_addresses && bank_of(v) == bank_of(state.pc)) v &= 0xFFFF;
     parsed.check_value = v;
@@ -155,15 +155,15 @@ AddrMode three_sizes(OperandWidth width, std::int32_t v, AddrMode direct, AddrMo
 }
 
 // A jump from outside bank 0 into bank 0 cannot stay within its own bank.
-AddrMode jump_mode(const AsmState &state, const ParsedOperand &parsed, AddrMode mode) {
+AddrMode jump_mode(const AsmState& state, const ParsedOperand& parsed, AddrMode mode) {
     if (parsed.width == OperandWidth::auto_ && state.encoder.jump_operand &&
         mode != AddrMode::long_ && bank_of(state.pc) != 0 && bank_of(parsed.value) == 0)
         return AddrMode::long_;
     return mode;
 }
 
-AddrMode plain_mode(const AsmState &state, std::string_view operand, ParsedOperand &parsed) {
-    const EncoderState &encoder = state.encoder;
+AddrMode plain_mode(const AsmState& state, std::string_view operand, ParsedOperand& parsed) {
+    const EncoderState& encoder = state.encoder;
     std::int32_t v = parsed.value;
     bool same_bank = bank_of(v) == bank_of(state.pc);
     if ((encoder.optimize_addresses || encoder.jump_operand) &&
@@ -172,8 +172,9 @@ AddrMode plain_mode(const AsmState &state, std::string_view operand, ParsedOpera
     parsed.check_value = v;
     OperandWidth width = parsed.width;
     if (operand.find(',') == std::string_view::npos)
-        return jump_mode(state, parsed, three_sizes(width, v, AddrMode::direct, AddrMode::absolute,
-                                                    AddrMode::long_));
+        return jump_mode(
+            state, parsed,
+            three_sizes(width, v, AddrMode::direct, AddrMode::absolute, AddrMode::long_));
     if (contains(operand, ",X"))
         return three_sizes(width, v, AddrMode::direct_x, AddrMode::absolute_x, AddrMode::long_x);
     if (contains(operand, ",Y"))
@@ -183,7 +184,7 @@ AddrMode plain_mode(const AsmState &state, std::string_view operand, ParsedOpera
                      three_sizes(width, v, AddrMode::direct, AddrMode::absolute, AddrMode::long_));
 }
 
-AddrMode choose_mode(const AsmState &state, std::string_view operand, ParsedOperand &parsed) {
+AddrMode choose_mode(const AsmState& state, std::string_view operand, ParsedOperand& parsed) {
     parsed.check_value = parsed.value;
     if (operand == "A") return AddrMode::accumulator;
     if (starts_with(operand, '#')) return AddrMode::immediate;
@@ -195,7 +196,7 @@ AddrMode choose_mode(const AsmState &state, std::string_view operand, ParsedOper
 
 } // namespace
 
-ParsedOperand parse_operand(AsmState &state, std::string_view opcode, std::string_view operand) {
+ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::string_view operand) {
     ParsedOperand parsed;
     ShortText text(operand);
     std::size_t mark = 0;

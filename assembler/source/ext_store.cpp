@@ -64,7 +64,9 @@ ExtBlock& ExtBlock::operator=(ExtBlock&& other) noexcept {
     return *this;
 }
 
-ExtBlock::~ExtBlock() { release(); }
+ExtBlock::~ExtBlock() {
+    release();
+}
 
 bool ExtBlock::allocate(std::size_t size) {
     release();
@@ -80,7 +82,8 @@ void ExtBlock::release() {
     size_ = 0;
 }
 
-ExtStore::ExtStore(std::uint32_t budget_kb) : budget_kb_(std::min<std::uint32_t>(budget_kb, 65535)) {}
+ExtStore::ExtStore(std::uint32_t budget_kb)
+    : budget_kb_(std::min<std::uint32_t>(budget_kb, 65535)) {}
 
 std::uint16_t ExtStore::largest_free_kb() const {
     return static_cast<std::uint16_t>(budget_kb_ - used_kb_);
@@ -92,7 +95,8 @@ bool ExtStore::alloc(std::uint16_t kilobytes, ExtHandle& handle) {
         return false;
     }
     std::size_t slot = 0;
-    while (slot < in_use_.size() && in_use_[slot]) ++slot;
+    while (slot < in_use_.size() && in_use_[slot])
+        ++slot;
     if (slot >= max_handles) {
         last_error_ = ext_error::no_free_handles;
         return false;
@@ -173,4 +177,3 @@ bool ExtStore::read(std::size_t count, void* destination, ExtHandle handle, std:
     if (count > 0) std::memcpy(destination, data->data() + offset, count);
     return true;
 }
-

@@ -11,12 +11,14 @@ namespace {
 
 void put_int32(std::uint8_t* bytes, std::int32_t value) {
     auto pattern = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(pattern >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(pattern >> (8 * i));
 }
 
 std::int32_t get_int32(const std::uint8_t* bytes) {
     std::uint32_t pattern = 0;
-    for (int i = 0; i < 4; ++i) pattern |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        pattern |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
     return static_cast<std::int32_t>(pattern);
 }
 
@@ -91,10 +93,10 @@ void fetch_line_record(AsmState& state, LineFields& fields) {
     LineStoreState& lines = state.lines;
     lines.record_position = lines.position;
     // The record is read in place in the store.
-    const std::uint8_t* header =
-        lines.position < 0 ? nullptr
-                           : state.store.view(record_header_size, lines.handle,
-                                              static_cast<std::uint32_t>(lines.position));
+    const std::uint8_t* header = lines.position < 0
+                                     ? nullptr
+                                     : state.store.view(record_header_size, lines.handle,
+                                                        static_cast<std::uint32_t>(lines.position));
     if (header == nullptr) store_failure(state);
     lines.position += static_cast<std::int32_t>(record_header_size);
     std::size_t text_length = header[17];

@@ -207,4 +207,6 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
 
 } // namespace
 
-int load_source(AsmState& state, std::string_view name) { return load_file(state, name, false); }
+int load_source(AsmState& state, std::string_view name) {
+    return load_file(state, name, false);
+}

@@ -39,8 +39,7 @@ ErrorCode include_file(AsmState& state, std::string_view operand) {
         found = resolve_case(state.files, name.str());
     }
     int error_code = 0;
-    std::unique_ptr<ByteFile> file =
-        found ? state.files.open_read(*found, error_code) : nullptr;
+    std::unique_ptr<ByteFile> file = found ? state.files.open_read(*found, error_code) : nullptr;
     if (!file) {
         diagnose(state, errors::invalid_binary_file, status);
         return status;
@@ -67,7 +66,8 @@ void copy_binary_file(AsmState& state) {
     std::uint64_t remaining = static_cast<std::uint64_t>(statement.length);
     std::vector<std::uint8_t> buffer(copy_block);
     while (remaining > 0) {
-        std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, copy_block));
+        std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, copy_block));
         std::size_t got = file->read(buffer.data(), wanted);
         if (got == 0) break;
         state.object_file->append(buffer.data(), got);

@@ -62,12 +62,18 @@ void if_directive(AsmState& state, std::string_view operand) {
         if (at == std::string_view::npos) continue;
         std::int32_t left = side_value(state, view.substr(0, at));
         std::int32_t right = side_value(state, view.substr(at + comparison.size()));
-        if (comparison == "<>") condition = left != right;
-        else if (comparison == "<=") condition = left <= right;
-        else if (comparison == ">=") condition = left >= right;
-        else if (comparison == "<") condition = left < right;
-        else if (comparison == ">") condition = left > right;
-        else condition = left == right;
+        if (comparison == "<>")
+            condition = left != right;
+        else if (comparison == "<=")
+            condition = left <= right;
+        else if (comparison == ">=")
+            condition = left >= right;
+        else if (comparison == "<")
+            condition = left < right;
+        else if (comparison == ">")
+            condition = left > right;
+        else
+            condition = left == right;
         compared = true;
         break;
     }
@@ -85,7 +91,9 @@ void ifndef_directive(AsmState& state, std::string_view operand) {
     open_level(state, symbol_defined_in_pass(state, operand) ? condition_false : condition_true);
 }
 
-void skipped_if_directive(AsmState& state) { open_level(state, skipped_level); }
+void skipped_if_directive(AsmState& state) {
+    open_level(state, skipped_level);
+}
 
 void else_directive(AsmState& state) {
     ErrorCode status = 0;

@@ -30,7 +30,7 @@ std::size_t item_length(std::string_view list) {
     return list.size();
 }
 
-void append_element(StatementState &statement, std::uint32_t value, int size) {
+void append_element(StatementState& statement, std::uint32_t value, int size) {
     auto at = static_cast<std::size_t>(statement.length);
     if (statement.bytes.size() < at + size) statement.bytes.resize(at + size, 0);
     for (int i = 0; i < size; ++i)
@@ -39,7 +39,7 @@ void append_element(StatementState &statement, std::uint32_t value, int size) {
 }
 
 // Each character up to the closing quote (or the item's end) is one element.
-void append_string(StatementState &statement, std::string_view item, int size) {
+void append_string(StatementState& statement, std::string_view item, int size) {
     std::string_view body = item.substr(1);
     body = body.substr(0, body.find(item.front()));
     for (char c : body)
@@ -54,7 +54,7 @@ ErrorCode data_range_error(std::int32_t value, int size) {
 
 } // namespace
 
-ErrorCode define_data(AsmState &state, std::string_view operand, int element_size) {
+ErrorCode define_data(AsmState& state, std::string_view operand, int element_size) {
     ErrorCode status = 0;
     std::string_view rest = operand;
     while (!(rest = trim_left_view(rest)).empty()) {
@@ -74,7 +74,7 @@ ErrorCode define_data(AsmState &state, std::string_view operand, int element_siz
     return status;
 }
 
-ErrorCode reserve_space(AsmState &state, std::string_view operand, int element_size) {
+ErrorCode reserve_space(AsmState& state, std::string_view operand, int element_size) {
     EvalResult result = evaluate_expression(state, operand);
     if (result.code != 0) return result.code;
     std::int64_t length = static_cast<std::int64_t>(result.value) * element_size;

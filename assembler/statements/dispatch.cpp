@@ -100,16 +100,26 @@ ErrorCode width_directive(AsmState& state, const LineFields& fields) {
 ErrorCode control_directive(AsmState& state, const LineFields& fields) {
     std::string_view opcode = fields.opcode;
     std::string_view operand = fields.operand;
-    if (opcode == ".LROM") set_hirom(state, "OFF");
-    else if (opcode == ".HROM") set_hirom(state, "ON");
-    else if (opcode == ".HIROM") set_hirom(state, operand);
-    else if (opcode == ".OPT" || opcode == ".OPTIMIZE") set_optimize(state, operand);
-    else if (opcode == ".DETECT") set_detect(state, operand);
-    else if (opcode == ".DASM") set_display(state, operand);
-    else if (opcode == ".SMC") enable_smc(state, operand);
-    else if (opcode == ".LIST") enable_listing(state, operand);
-    else if (opcode == ".SYMBOL") enable_symbols(state, operand);
-    else if (opcode == ".MOD" || opcode == ".MODULE") module_directive(state, operand);
+    if (opcode == ".LROM")
+        set_hirom(state, "OFF");
+    else if (opcode == ".HROM")
+        set_hirom(state, "ON");
+    else if (opcode == ".HIROM")
+        set_hirom(state, operand);
+    else if (opcode == ".OPT" || opcode == ".OPTIMIZE")
+        set_optimize(state, operand);
+    else if (opcode == ".DETECT")
+        set_detect(state, operand);
+    else if (opcode == ".DASM")
+        set_display(state, operand);
+    else if (opcode == ".SMC")
+        enable_smc(state, operand);
+    else if (opcode == ".LIST")
+        enable_listing(state, operand);
+    else if (opcode == ".SYMBOL")
+        enable_symbols(state, operand);
+    else if (opcode == ".MOD" || opcode == ".MODULE")
+        module_directive(state, operand);
     else if (opcode == ".LOCCHAR" || opcode == ".LOCALSYMBOLCHAR")
         local_char_directive(state, operand);
     return 0;
@@ -127,7 +137,8 @@ int element_size(std::string_view opcode, std::string_view one, std::string_view
 ErrorCode route_directive(AsmState& state, int keyword_class, const LineFields& fields) {
     std::string_view opcode = fields.opcode;
     switch (keyword_class) {
-    case directive_class::assignment: return assign(state, fields);
+    case directive_class::assignment:
+        return assign(state, fields);
     case directive_class::data: {
         int size = element_size(opcode, ".DB", ".DW", ".DL", ".DD");
         if (size == 0) size = element_size(opcode, ".DCB", ".DCW", ".DCL", ".DCD");
@@ -137,23 +148,48 @@ ErrorCode route_directive(AsmState& state, int keyword_class, const LineFields& 
         int size = element_size(opcode, ".DSB", ".DSW", ".DSL", ".DSD");
         return size > 0 ? reserve_space(state, fields.operand, size) : 0;
     }
-    case directive_class::conditional: return conditional_directive(state, fields);
-    case directive_class::binary_include: return include_file(state, fields.operand);
-    case directive_class::width: return width_directive(state, fields);
-    case directive_class::pad: return pad_to(state, fields.operand);
-    case directive_class::control: return control_directive(state, fields);
-    case directive_class::comment: state.block_mode = block_modes::comment; return 0;
-    case directive_class::echo: echo_text(state, fields.operand); return 0;
-    case directive_class::script: state.block_mode = block_modes::script; return 0;
-    case directive_class::base: return set_base(state, fields.operand);
-    case directive_class::macro: return macro_directive(state, fields);
-    case directive_class::origin: set_origin(state, fields.operand); return 0;
-    case directive_class::end: restore_base(state); return 0;
-    case directive_class::interrupts: state.block_mode = block_modes::interrupts; return 0;
-    case directive_class::cartridge: state.block_mode = block_modes::cartridge; return 0;
-    case directive_class::parenthesis: set_brackets(state, fields.operand); return 0;
-    case directive_class::none: return macro_call(state, fields);
-    default: return 0; // includes were expanded at load time
+    case directive_class::conditional:
+        return conditional_directive(state, fields);
+    case directive_class::binary_include:
+        return include_file(state, fields.operand);
+    case directive_class::width:
+        return width_directive(state, fields);
+    case directive_class::pad:
+        return pad_to(state, fields.operand);
+    case directive_class::control:
+        return control_directive(state, fields);
+    case directive_class::comment:
+        state.block_mode = block_modes::comment;
+        return 0;
+    case directive_class::echo:
+        echo_text(state, fields.operand);
+        return 0;
+    case directive_class::script:
+        state.block_mode = block_modes::script;
+        return 0;
+    case directive_class::base:
+        return set_base(state, fields.operand);
+    case directive_class::macro:
+        return macro_directive(state, fields);
+    case directive_class::origin:
+        set_origin(state, fields.operand);
+        return 0;
+    case directive_class::end:
+        restore_base(state);
+        return 0;
+    case directive_class::interrupts:
+        state.block_mode = block_modes::interrupts;
+        return 0;
+    case directive_class::cartridge:
+        state.block_mode = block_modes::cartridge;
+        return 0;
+    case directive_class::parenthesis:
+        set_brackets(state, fields.operand);
+        return 0;
+    case directive_class::none:
+        return macro_call(state, fields);
+    default:
+        return 0; // includes were expanded at load time
     }
 }
 

@@ -30,8 +30,7 @@ ShortText element_text(std::string_view text) {
 
 // Splits a bracketed list at its commas (trailing blanks removed first); false
 // when it holds more than 32 elements.
-template <typename Handle>
-bool split_list(std::string_view list, Handle&& handle) {
+template <typename Handle> bool split_list(std::string_view list, Handle&& handle) {
     std::string_view text = list.empty() ? list : list.substr(1, list.size() - 2);
     std::size_t count = 0;
     while (true) {
@@ -78,13 +77,13 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
 
     std::array<ShortText, max_elements> names;
     std::size_t name_count = 0;
-    bool names_fit = definition_found && bracketed(definition.operand) &&
-                     split_list(definition.operand, [&](std::size_t index, std::string_view element) {
-                         names[index] = element_text(double_quoted(element)
-                                                         ? element.substr(1, element.size() - 2)
-                                                         : element);
-                         name_count = index + 1;
-                     });
+    bool names_fit =
+        definition_found && bracketed(definition.operand) &&
+        split_list(definition.operand, [&](std::size_t index, std::string_view element) {
+            names[index] = element_text(
+                double_quoted(element) ? element.substr(1, element.size() - 2) : element);
+            name_count = index + 1;
+        });
 
     if (!arguments_fit || !names_fit || name_count != argument_count ||
         state.macros.depth >= max_macro_depth) {
@@ -104,8 +103,7 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
 }
 
 void substitute_parameters(AsmState& state, LineFields& fields) {
-    const MacroFrame& frame =
-        state.macros.frames[static_cast<std::size_t>(state.macros.depth - 1)];
+    const MacroFrame& frame = state.macros.frames[static_cast<std::size_t>(state.macros.depth - 1)];
     for (ShortText* field : {&fields.label, &fields.opcode, &fields.operand}) {
         for (std::size_t i = 0; i < frame.parameter_count; ++i) {
             if (field->size() > max_substituted_field) {
@@ -115,7 +113,8 @@ void substitute_parameters(AsmState& state, LineFields& fields) {
             const ShortText& name = frame.parameter_names[i];
             if (name.empty()) continue;
             std::size_t at = field->view().find(name.view());
-            if (at != std::string_view::npos) field->replace(at, name.size(), frame.argument_texts[i]);
+            if (at != std::string_view::npos)
+                field->replace(at, name.size(), frame.argument_texts[i]);
         }
     }
 }

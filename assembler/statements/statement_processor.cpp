@@ -40,17 +40,21 @@ void reset_pass_state(AsmState& state) {
 
 ErrorCode run_block_handler(AsmState& state, const LineFields& fields) {
     switch (state.block_mode) {
-    case block_modes::normal: return dispatch_statement(state, fields);
-    case block_modes::macro_body: return macro_body_line(state, fields);
+    case block_modes::normal:
+        return dispatch_statement(state, fields);
+    case block_modes::macro_body:
+        return macro_body_line(state, fields);
     case block_modes::comment:
-    case block_modes::script: return comment_block_line(state, fields);
+    case block_modes::script:
+        return comment_block_line(state, fields);
     case block_modes::interrupts:
         return interrupt_block_line(state, fields.label, fields.opcode, fields.operand,
                                     fields.keyword_index);
     case block_modes::cartridge:
         return cartridge_block_line(state, fields.label, fields.opcode, fields.operand,
                                     fields.keyword_index);
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -84,8 +88,8 @@ void write_object_bytes(AsmState& state) {
     } else if (statement.reserve_pending) {
         state.object_file->append_zeros(static_cast<std::uint64_t>(statement.length));
     } else {
-        std::size_t count = std::min(static_cast<std::size_t>(statement.length),
-                                     statement.bytes.size());
+        std::size_t count =
+            std::min(static_cast<std::size_t>(statement.length), statement.bytes.size());
         state.object_file->append(statement.bytes.data(), count);
     }
 }
@@ -93,8 +97,8 @@ void write_object_bytes(AsmState& state) {
 } // namespace
 
 std::string listing_line(std::int32_t line_number, std::int32_t pc, std::string_view object_column,
-                         std::string_view label, std::string_view opcode,
-                         std::string_view operand, std::string_view comment) {
+                         std::string_view label, std::string_view opcode, std::string_view operand,
+                         std::string_view comment) {
     std::string line(pad_left(int_text(line_number), 6).view());
     line += ' ';
     line += hex_text(pc, 6).view();

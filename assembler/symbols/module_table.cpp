@@ -19,7 +19,8 @@ std::array<std::uint8_t, module_record_size> encode(const ModuleRecord& record) 
     if (length > 0) std::memcpy(bytes.data() + 1, record.name.data(), length);
     bytes[33] = record.pass;
     auto statement = static_cast<std::uint32_t>(record.statement);
-    for (int i = 0; i < 4; ++i) bytes[34 + i] = static_cast<std::uint8_t>(statement >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[34 + i] = static_cast<std::uint8_t>(statement >> (8 * i));
     return bytes;
 }
 
@@ -81,7 +82,8 @@ ModuleRecord read_module(AsmState& state, std::uint32_t number) {
     record.name.assign(std::string_view(reinterpret_cast<const char*>(bytes.data() + 1), length));
     record.pass = bytes[33];
     std::uint32_t statement = 0;
-    for (int i = 0; i < 4; ++i) statement |= static_cast<std::uint32_t>(bytes[34 + i]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        statement |= static_cast<std::uint32_t>(bytes[34 + i]) << (8 * i);
     record.statement = static_cast<std::int32_t>(statement);
     return record;
 }

@@ -32,8 +32,10 @@ struct KeyBuffer {
             digits[count++] = static_cast<char>('0' + number % 10);
             number /= 10;
         } while (number != 0);
-        for (int i = count; i < width; ++i) text[length++] = ' ';
-        while (count > 0) text[length++] = digits[--count];
+        for (int i = count; i < width; ++i)
+            text[length++] = ' ';
+        while (count > 0)
+            text[length++] = digits[--count];
     }
     std::string_view view() const { return std::string_view(text, length); }
 };
@@ -46,8 +48,8 @@ std::uint16_t module_of(const AsmState& state, std::string_view name) {
     return is_local_name(state, name) ? static_cast<std::uint16_t>(state.modules.current) : 0;
 }
 
-void build_key(KeyBuffer& key, std::string_view name, std::uint32_t module,
-               std::int32_t statement, bool with_statement) {
+void build_key(KeyBuffer& key, std::string_view name, std::uint32_t module, std::int32_t statement,
+               bool with_statement) {
     key.length = 0;
     key.append(name);
     key.append_number(module, module_columns);
@@ -68,7 +70,8 @@ std::int32_t read_i32(const std::uint8_t* bytes) {
 
 void write_i32(std::uint8_t* bytes, std::int32_t value) {
     auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
 // The raw stored form of the record at a position.
@@ -121,8 +124,8 @@ int compare_entry(AsmState& state, std::uint32_t position, const Probe& probe) {
         bool entry_shorter = length < probe.name.size();
         std::uint32_t short_module = entry_shorter ? module : probe.module;
         if (short_module >= 10000) return slow();
-        unsigned char next = static_cast<unsigned char>(entry_shorter ? probe.name[length]
-                                                                      : name[common]);
+        unsigned char next =
+            static_cast<unsigned char>(entry_shorter ? probe.name[length] : name[common]);
         if (next == ' ') return slow();
         bool blank_first = ' ' < next;
         return entry_shorter == blank_first ? -1 : 1;
@@ -141,8 +144,10 @@ std::uint32_t search_position(AsmState& state, const Probe& probe, bool after_eq
     while (low < high) {
         std::uint32_t middle = low + (high - low) / 2;
         int order = compare_entry(state, middle, probe);
-        if (order < 0 || (after_equal && order == 0)) low = middle + 1;
-        else high = middle;
+        if (order < 0 || (after_equal && order == 0))
+            low = middle + 1;
+        else
+            high = middle;
     }
     return low;
 }
@@ -162,7 +167,8 @@ constexpr std::uint16_t empty_slot = 0xFFFF;
 
 std::size_t hash_of(std::string_view name, std::uint32_t module) {
     std::uint32_t hash = 2166136261u ^ module;
-    for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    for (char c : name)
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
     return (hash ^ (hash >> 16)) & (hash_size - 1);
 }
 
@@ -297,8 +303,7 @@ std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* f
     build_key(key, name, module, 0, false);
     Probe probe = run_probe(key, name, module);
     std::uint32_t position = search_position(state, probe, false);
-    if (position >= state.symbols.count || compare_entry(state, position, probe) != 0)
-        return -1;
+    if (position >= state.symbols.count || compare_entry(state, position, probe) != 0) return -1;
     if (found) *found = read_symbol_at(state, position);
     return static_cast<std::int32_t>(position);
 }

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 
 #include "support/test_support.hpp"
 
@@ -109,9 +109,10 @@ TEST(Loader, FailedIncludeReportsEveryLevel) {
     files.put("one.s", ".include 'two.s'\n");
     files.put("two.s", "nop\n.include 'gone.s'\n");
     RunResult run = run_in_memory(files, {"-d", "main.asm"});
-    EXPECT_EQ(run.console, banner + "(display)\n\n> reading source main.asm\n> reading source one.s\n"
-                                    "> reading source two.s\nerror reading gone.s.\n"
-                                    "error reading two.s.\nerror reading one.s.\n\n");
+    EXPECT_EQ(run.console, banner +
+                               "(display)\n\n> reading source main.asm\n> reading source one.s\n"
+                               "> reading source two.s\nerror reading gone.s.\n"
+                               "error reading two.s.\nerror reading one.s.\n\n");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(files.get("main.bin"), nullptr);
 }
@@ -149,8 +150,8 @@ TEST(Loader, SelfIncludeStopsAtTheNestingLimit) {
 
 TEST(Loader, BadBytesAndLongLinesLoad) {
     MemoryFileSystem files;
-    std::string source = "nop\r\n\r" + std::string(400, 'x') + "\n" + std::string("\0\x80\xff\"", 4) +
-                         "\n'unbalanced\n\tnop";
+    std::string source = "nop\r\n\r" + std::string(400, 'x') + "\n" +
+                         std::string("\0\x80\xff\"", 4) + "\n'unbalanced\n\tnop";
     files.put("bad.s", source);
     RunResult run = run_in_memory(files, {"bad.s"});
     EXPECT_NE(run.console.find("lines=6\n"), std::string::npos) << run.console;
@@ -161,7 +162,8 @@ TEST(Loader, SourceTooLargeForTheLineStoreIsFatal) {
     MemoryFileSystem files;
     std::string line = "; " + std::string(200, 'c') + "\n";
     std::string source;
-    for (int i = 0; i < 11000; ++i) source += line;
+    for (int i = 0; i < 11000; ++i)
+        source += line;
     files.put("big.s", source);
     RunResult run = run_in_memory(files, {"big.s"});
     EXPECT_NE(run.console.find("Invalid length\nfatal xms error, unable to continue.\n"),
@@ -184,7 +186,8 @@ TEST(Program, RunsOnRealFiles) {
     fs::create_directories(directory);
     std::ofstream(directory / "prog.asm") << "start: lda #$1234\n  .include \"Lib.s\"\n";
     std::ofstream(directory / "Lib.s") << "  rts\n";
-    std::string command = "cd '" + directory.string() + "' && '" + VORN_PATH + "' -l prog > out.txt";
+    std::string command =
+        "cd '" + directory.string() + "' && '" + VORN_PATH + "' -l prog > out.txt";
     int status = std::system(command.c_str());
     EXPECT_EQ(status, 0);
     std::ifstream out(directory / "out.txt");

@@ -37,8 +37,10 @@ TEST(Diagnostics, ErrorTable) {
         {205, "invalid binary file"},
         {210, "too many base definitions"},
     };
-    for (const auto& [code, message] : rows) EXPECT_EQ(error_message(code), message) << code;
-    for (ErrorCode code : {0, 1, 99, 102, 145, 999, -2}) EXPECT_TRUE(error_message(code).empty());
+    for (const auto& [code, message] : rows)
+        EXPECT_EQ(error_message(code), message) << code;
+    for (ErrorCode code : {0, 1, 99, 102, 145, 999, -2})
+        EXPECT_TRUE(error_message(code).empty());
 }
 
 TEST(Diagnostics, ReportLine) {
@@ -58,13 +60,11 @@ struct DiagnoseCase {
 
 TEST(Diagnostics, PassRules) {
     const DiagnoseCase cases[] = {
-        {1, 150, 7, 0, false},  // positive codes are ignored in pass 1
-        {2, 150, 150, 1, false}, // counted, but only pass 3 prints
-        {3, 150, 150, 1, true},
-        {1, -1, -1, 1, false}, // -1 counts in pass 1 too
-        {2, 140, 140, 0, false}, // branch range only in pass 3
-        {3, 140, 140, 1, true},
-        {3, 0, 0, 0, false},
+        {1, 150, 7, 0, false},                          // positive codes are ignored in pass 1
+        {2, 150, 150, 1, false},                        // counted, but only pass 3 prints
+        {3, 150, 150, 1, true},  {1, -1, -1, 1, false}, // -1 counts in pass 1 too
+        {2, 140, 140, 0, false},                        // branch range only in pass 3
+        {3, 140, 140, 1, true},  {3, 0, 0, 0, false},
         {3, 999, 999, 0, false}, // no message: status only
     };
     for (const DiagnoseCase& c : cases) {

@@ -3,9 +3,9 @@
 // VORN_UPDATE_GOLDEN=1 rewrites the expected files from the actual ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -38,7 +38,8 @@ std::string mask_timing(const std::string& console) {
 
 std::string first_difference(const std::string& expected, const std::string& actual) {
     std::size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+        ++at;
     return "first difference at byte " + std::to_string(at) + " (expected " +
            std::to_string(expected.size()) + " bytes, got " + std::to_string(actual.size()) + ")";
 }
@@ -61,8 +62,8 @@ TEST_P(Golden, MatchesExpectedOutput) {
     std::string arguments = read_file(fixture / "command");
     while (!arguments.empty() && (arguments.back() == '\n' || arguments.back() == ' '))
         arguments.pop_back();
-    std::string command = "cd '" + work.string() + "' && '" + VORN_PATH + "' " + arguments +
-                          " > console.out 2>&1";
+    std::string command =
+        "cd '" + work.string() + "' && '" + VORN_PATH + "' " + arguments + " > console.out 2>&1";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     std::string exit_status = std::to_string(WEXITSTATUS(status)) + "\n";
@@ -80,13 +81,15 @@ TEST_P(Golden, MatchesExpectedOutput) {
     if (std::getenv("VORN_UPDATE_GOLDEN")) {
         fs::remove_all(expected_dir);
         fs::create_directories(expected_dir);
-        for (const auto& [name, bytes] : actual) write_file(expected_dir / name, bytes);
+        for (const auto& [name, bytes] : actual)
+            write_file(expected_dir / name, bytes);
     }
     std::set<std::string> expected_names;
     for (const auto& entry : fs::directory_iterator(expected_dir))
         expected_names.insert(entry.path().filename().string());
     std::set<std::string> actual_names;
-    for (const auto& [name, bytes] : actual) actual_names.insert(name);
+    for (const auto& [name, bytes] : actual)
+        actual_names.insert(name);
     EXPECT_EQ(actual_names, expected_names) << "the files written differ";
     for (const std::string& name : expected_names) {
         if (!actual.count(name)) continue;
@@ -95,7 +98,8 @@ TEST_P(Golden, MatchesExpectedOutput) {
             name.ends_with(".sym")) {
             EXPECT_EQ(actual[name], expected) << name;
         } else {
-            EXPECT_TRUE(actual[name] == expected) << name << ": " << first_difference(expected, actual[name]);
+            EXPECT_TRUE(actual[name] == expected)
+                << name << ": " << first_difference(expected, actual[name]);
         }
     }
     fs::remove_all(work);

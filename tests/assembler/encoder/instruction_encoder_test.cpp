@@ -28,7 +28,7 @@ struct Case {
     Context context = {};
 };
 
-std::vector<int> reported_codes(const std::string &console) {
+std::vector<int> reported_codes(const std::string& console) {
     std::vector<int> codes;
     for (std::size_t at = console.find("error #"); at != std::string::npos;
          at = console.find("error #", at + 1))
@@ -36,16 +36,16 @@ std::vector<int> reported_codes(const std::string &console) {
     return codes;
 }
 
-std::string statement_hex(const AsmState &state) {
-    const auto &bytes = state.statement.bytes;
+std::string statement_hex(const AsmState& state) {
+    const auto& bytes = state.statement.bytes;
     return hex_bytes(
         std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + state.statement.length));
 }
 
-void check_case(const Case &c) {
+void check_case(const Case& c) {
     SCOPED_TRACE(std::string(c.opcode) + " " + std::string(c.operand));
     TestAssembler t(c.context.pass);
-    AsmState &state = t.state;
+    AsmState& state = t.state;
     state.options.display_on = true;
     state.pc = c.context.pc;
     state.encoder.memory_16 = c.context.memory_16;
@@ -54,7 +54,7 @@ void check_case(const Case &c) {
     // Filler that no encoder writes: any byte left unwritten shows up.
     std::fill(state.statement.bytes.begin(), state.statement.bytes.end(), 0xEE);
     state.statement.length = 0;
-    const KeywordRow &row = keyword_row(lookup_keyword(c.opcode));
+    const KeywordRow& row = keyword_row(lookup_keyword(c.opcode));
     ASSERT_GE(row.group, 0);
     encode_instruction(state, row.group, c.opcode, c.operand, row.opcode);
     EXPECT_EQ(statement_hex(state), c.bytes);
@@ -62,8 +62,8 @@ void check_case(const Case &c) {
     EXPECT_FALSE(state.encoder.jump_operand);
 }
 
-void check_all(const std::vector<Case> &cases) {
-    for (const Case &c : cases)
+void check_all(const std::vector<Case>& cases) {
+    for (const Case& c : cases)
         check_case(c);
 }
 

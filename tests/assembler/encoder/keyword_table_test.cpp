@@ -194,8 +194,8 @@ TEST(KeywordTable, SuffixesAndNonKeywords) {
     EXPECT_EQ(lookup_keyword("=.B"), 103);
     EXPECT_EQ(lookup_keyword(".DCB"), 107);
     EXPECT_EQ(lookup_keyword(".DCB.W"), 0); // a word that begins with "." is looked up whole
-    for (const char* word : {"error", "ERROR", "lda", "", "LDAX", "FOO", ".", "LOOP:",
-                             "ABCDEFGHIJKLMNOPQ", ".LOCALSYMBOLCHARX"})
+    for (const char* word : {"error", "ERROR", "lda", "", "LDAX", "FOO", ".",
+                             "LOOP:", "ABCDEFGHIJKLMNOPQ", ".LOCALSYMBOLCHARX"})
         EXPECT_EQ(lookup_keyword(word), 0) << word;
     EXPECT_EQ(lookup_keyword(".LOCALSYMBOLCHAR"), 143);
 }

@@ -31,8 +31,8 @@ struct Case {
 using enum AddrMode;
 using W = OperandWidth;
 
-ParsedOperand parse(TestAssembler &t, const Case &c) {
-    EncoderState &encoder = t.state.encoder;
+ParsedOperand parse(TestAssembler& t, const Case& c) {
+    EncoderState& encoder = t.state.encoder;
     t.state.pc = c.context.pc;
     encoder.memory_16 = c.context.memory_16;
     encoder.index_16 = c.context.index_16;
@@ -45,8 +45,8 @@ ParsedOperand parse(TestAssembler &t, const Case &c) {
     return parse_operand(t.state, c.opcode, c.operand);
 }
 
-void check_all(const std::vector<Case> &cases) {
-    for (const Case &c : cases) {
+void check_all(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.opcode) + " " + std::string(c.operand));
         TestAssembler t;
         ParsedOperand parsed = parse(t, c);

@@ -15,10 +15,10 @@ namespace {
 struct Widths {
     bool memory_16;
     bool index_16;
-    friend bool operator==(const Widths &, const Widths &) = default;
+    friend bool operator==(const Widths&, const Widths&) = default;
 };
 
-Widths widths(const AsmState &state) {
+Widths widths(const AsmState& state) {
     return {state.encoder.memory_16, state.encoder.index_16};
 }
 
@@ -27,7 +27,7 @@ class WidthTracking : public ::testing::Test {
     WidthTracking() { state.options.display_on = true; }
 
     int encode(std::string_view opcode, std::string_view operand) {
-        const KeywordRow &row = keyword_row(lookup_keyword(opcode));
+        const KeywordRow& row = keyword_row(lookup_keyword(opcode));
         state.statement.length = 0;
         encode_instruction(state, row.group, opcode, operand, row.opcode);
         return state.statement.length;
@@ -39,7 +39,7 @@ class WidthTracking : public ::testing::Test {
     }
 
     TestAssembler t;
-    AsmState &state = t.state;
+    AsmState& state = t.state;
 };
 
 TEST_F(WidthTracking, SettersTakeExactlyEightOrSixteen) {
@@ -112,7 +112,7 @@ TEST_F(WidthTracking, StatusInstructionsWithDetection) {
          {false, false},
          "line #0 sub #0, error #130 - illegal addressing mode\n"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.opcode) + " " + std::string(c.operand));
         state.encoder.auto_detect_widths = c.detect;
         state.encoder.memory_16 = c.before.memory_16;

@@ -10,12 +10,14 @@ TEST(ExtStore, CopiesOfAnyLengthWithinTheBlock) {
     ASSERT_TRUE(store.alloc(2, handle));
     EXPECT_NE(handle, 0);
     std::vector<std::uint8_t> data(2048);
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7);
     for (std::size_t length : {0u, 1u, 3u, 17u, 2047u, 2048u}) {
         ASSERT_TRUE(store.write(length, data.data(), handle, 0)) << length;
         std::vector<std::uint8_t> back(length + 1, 0xEE);
         ASSERT_TRUE(store.read(length, back.data(), handle, 0)) << length;
-        EXPECT_TRUE(std::equal(back.begin(), back.begin() + static_cast<long>(length), data.begin()));
+        EXPECT_TRUE(
+            std::equal(back.begin(), back.begin() + static_cast<long>(length), data.begin()));
         EXPECT_EQ(back[length], 0xEE);
     }
     ASSERT_TRUE(store.write(3, data.data(), handle, 2045)); // ends exactly at the block end

@@ -13,7 +13,8 @@ namespace {
 std::vector<std::string> statements_of(const std::string& text) {
     ShortText line(text);
     std::vector<std::string> result;
-    while (!line.empty()) result.push_back(next_statement(line).str());
+    while (!line.empty())
+        result.push_back(next_statement(line).str());
     return result;
 }
 
@@ -34,7 +35,8 @@ TEST(NextStatement, Separators) {
         {"nop :", {"nop"}},
         {" : nop", {"", "nop"}},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(statements_of(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(statements_of(text), expected) << text;
 }
 
 struct SplitCase {

@@ -18,9 +18,11 @@ RunResult assemble(MemoryFileSystem& files, const std::string& source) {
 TEST(BinaryInclude, BytesLandInTheObjectAndMoveThePc) {
     MemoryFileSystem files;
     std::vector<std::uint8_t> data(100);
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(255 - i);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(255 - i);
     files.put("data.bin", data);
-    RunResult run = assemble(files, " .bin 'data.bin'\nafter .dw after\n .incbin \"data.bin\" junk\n");
+    RunResult run =
+        assemble(files, " .bin 'data.bin'\nafter .dw after\n .incbin \"data.bin\" junk\n");
     EXPECT_EQ(run.exit_status, 0) << run.console;
     const std::vector<std::uint8_t>& object = *files.get("t.bin");
     ASSERT_EQ(object.size(), 202u);
@@ -33,7 +35,8 @@ TEST(BinaryInclude, BytesLandInTheObjectAndMoveThePc) {
 TEST(BinaryInclude, LargeFilesAreCopiedExactly) {
     MemoryFileSystem files;
     std::vector<std::uint8_t> data(65536 + 5);
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 31 + i / 7);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 31 + i / 7);
     files.put("big.bin", data);
     RunResult run = assemble(files, " .hirom on\n .bin 'big.bin'\n nop\n");
     const std::vector<std::uint8_t>& object = *files.get("t.bin");
@@ -46,7 +49,8 @@ TEST(BinaryInclude, MissingEmptyAndUnquotedNames) {
     MemoryFileSystem files;
     files.put("empty.bin", "");
     files.put("Tiles.chr", "\x11\x22");
-    RunResult run = assemble(files, " .bin 'gone.bin'\n .bin 'empty.bin'\n .bin\n .bin tiles.chr\n nop\n");
+    RunResult run =
+        assemble(files, " .bin 'gone.bin'\n .bin 'empty.bin'\n .bin\n .bin tiles.chr\n nop\n");
     EXPECT_NE(run.console.find("line #1 sub #1, error #205 - invalid binary file\n"),
               std::string::npos)
         << run.console;

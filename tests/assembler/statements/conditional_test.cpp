@@ -59,13 +59,17 @@ TEST(Conditional, ErrorsForUnbalancedDirectives) {
 
 TEST(Conditional, DeepNestingGrows) {
     std::string source;
-    for (int i = 0; i < 1000; ++i) source += ".if 1\n";
+    for (int i = 0; i < 1000; ++i)
+        source += ".if 1\n";
     source += " .db 1\n";
-    for (int i = 0; i < 1000; ++i) source += ".endif\n";
+    for (int i = 0; i < 1000; ++i)
+        source += ".endif\n";
     source += ".if 0\n";
-    for (int i = 0; i < 600; ++i) source += ".if 1\n";
+    for (int i = 0; i < 600; ++i)
+        source += ".if 1\n";
     source += " .db 2\n";
-    for (int i = 0; i < 601; ++i) source += ".endif\n";
+    for (int i = 0; i < 601; ++i)
+        source += ".endif\n";
     source += " .db 3\n";
     EXPECT_EQ(hex_bytes(assemble_bytes(source)), "01 03");
 }

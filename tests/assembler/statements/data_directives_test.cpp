@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<int> reported_codes(const std::string &console) {
+std::vector<int> reported_codes(const std::string& console) {
     std::vector<int> codes;
     for (std::size_t at = console.find("error #"); at != std::string::npos;
          at = console.find("error #", at + 1))
@@ -30,7 +30,7 @@ Result define(int size, std::string_view operand) {
     t.state.options.display_on = true;
     std::fill(t.state.statement.bytes.begin(), t.state.statement.bytes.end(), 0xEE);
     define_data(t.state, operand, size);
-    const auto &bytes = t.state.statement.bytes;
+    const auto& bytes = t.state.statement.bytes;
     Result result;
     result.length = t.state.statement.length;
     result.bytes = hex_bytes(std::vector<std::uint8_t>(
@@ -73,7 +73,7 @@ TEST(DefineData, ExpressionElements) {
         // An unsettled value contributes 0.
         {1, "+,5", "00 05", {150}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " " + std::string(c.operand));
         Result result = define(c.size, c.operand);
         EXPECT_EQ(result.bytes, c.bytes);
@@ -107,7 +107,7 @@ TEST(DefineData, StringElements) {
         {1, "\"ab,1", "61 62 2C 31"},
         {1, "1,'c", "01 63"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " " + std::string(c.operand));
         Result result = define(c.size, c.operand);
         EXPECT_EQ(result.bytes, c.bytes);
@@ -162,7 +162,7 @@ TEST(ReserveSpace, CountsTimesElementSize) {
         // An unsettled count reserves nothing.
         {1, "+", 0, false, {150}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " " + std::string(c.operand));
         TestAssembler t;
         t.state.options.display_on = true;

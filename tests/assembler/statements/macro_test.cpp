@@ -17,7 +17,8 @@ TEST(Macro, Expansion) {
         {std::string("LEN = 3\n") + add2 + " .ADD2 (LEN*2)\n", "18 69 06 00"},
         {"MSG .MACRO (T)\n .db \"T\"\n .ENDM\n .MSG (\"HELLO\")\n", "48 45 4C 4C 4F"},
         {"NOP2 .MACRO\n nop\n nop\n .ENDM\n .NOP2\n .NOP2\n", "EA EA EA EA"},
-        {"X = 1\nM .MACRO (X,Y)\n .db X+X,Y\n .ENDM\n .M (1,2)\n", "02 02"}, // only the first X: 1+X
+        {"X = 1\nM .MACRO (X,Y)\n .db X+X,Y\n .ENDM\n .M (1,2)\n",
+         "02 02"}, // only the first X: 1+X
         {"OUTER .MACRO (P)\n .db P\n .INNER (P+1)\n .db P\n .ENDM\n"
          "INNER .MACRO (Q)\n .db Q\n .ENDM\n .OUTER (1)\n",
          "01 02 01"},
@@ -56,7 +57,8 @@ TEST(Macro, BadCalls) {
 TEST(Macro, ThirtyTwoElementsFitAndMoreAreRefused) {
     auto list = [](int count, const char* stem) {
         std::string text = "(";
-        for (int i = 0; i < count; ++i) text.append(i ? "," : "").append(stem).append(std::to_string(i));
+        for (int i = 0; i < count; ++i)
+            text.append(i ? "," : "").append(stem).append(std::to_string(i));
         return text + ")";
     };
     std::string ok = "M .MACRO " + list(32, "P") + "\n .db P31\n .ENDM\n .M " + list(32, "") + "\n";

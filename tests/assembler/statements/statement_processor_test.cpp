@@ -59,21 +59,20 @@ TEST(StatementProcessor, ListingOfASmallProgram) {
                                      " .dsb 2\n"
                                      " nop\n",
                                      files);
-    EXPECT_EQ(listing,
-              "     1 008000 A9 34 12    START            LDA    #$1234           ; load\n"
-              "     2 008003                                                     \n"
-              "     3 008003 [=000012]   VALUE            =      $12             \n"
-              "     4 008003 [000005]    TABLE            .DB    1,2,3,4,5       \n"
-              "     5 008008 00 00                        .DSB   2               \n"
-              "     6 00800A EA                           NOP                    \n"
-              "\n"
-              "FFFFFF-00800B\n"
-              "errors=0\n"
-              "lines=6\n"
-              "statements=6\n"
-              "symbols=3/40960\n"
-              "modules=1/32768\n"
-              "source=164/2097152\n");
+    EXPECT_EQ(listing, "     1 008000 A9 34 12    START            LDA    #$1234           ; load\n"
+                       "     2 008003                                                     \n"
+                       "     3 008003 [=000012]   VALUE            =      $12             \n"
+                       "     4 008003 [000005]    TABLE            .DB    1,2,3,4,5       \n"
+                       "     5 008008 00 00                        .DSB   2               \n"
+                       "     6 00800A EA                           NOP                    \n"
+                       "\n"
+                       "FFFFFF-00800B\n"
+                       "errors=0\n"
+                       "lines=6\n"
+                       "statements=6\n"
+                       "symbols=3/40960\n"
+                       "modules=1/32768\n"
+                       "source=164/2097152\n");
     EXPECT_EQ(hex_bytes(*files.get("t.bin")), "A9 34 12 01 02 03 04 05 00 00 EA");
 }
 

@@ -62,8 +62,10 @@ TEST(LocalChar, ChangesWhichNamesAreLocal) {
     EXPECT_EQ(hex_bytes(bytes), "EA 80 FD EA 80 FD");
     EXPECT_TRUE(has(console, "local symbol character set to \"?\"\n")) << console;
     EXPECT_TRUE(has(console, "errors=0\n")) << console;
-    for (const char* bad : {".LOCCHAR 'A'\n", ".LOCCHAR '-'\n", ".LOCCHAR ?\n",
-                            ".LOCALSYMBOLCHAR '1'\n", ".LOCCHAR '?" "?'\n"})
+    for (const char* bad :
+         {".LOCCHAR 'A'\n", ".LOCCHAR '-'\n", ".LOCCHAR ?\n", ".LOCALSYMBOLCHAR '1'\n",
+          ".LOCCHAR '?"
+          "?'\n"})
         EXPECT_TRUE(has(assemble(bad), "error #110 - invalid character\n")) << bad;
 }
 
