@@ -27,6 +27,25 @@ inline bool is_upper_letter(char c) {
     return c >= 'A' && c <= 'Z';
 }
 
+// The one quote state of the splitter, data lists and expressions: a quote opens a quoted run only
+// outside quotes, and only the same character closes it.
+struct QuoteState {
+    char open = 0;
+    // Feeds one character; true when it stands outside quotes (the quote
+    // characters themselves count as quoted).
+    bool outside(char c) {
+        if (open != 0) {
+            if (c == open) open = 0;
+            return false;
+        }
+        if (c == '"' || c == '\'') {
+            open = c;
+            return false;
+        }
+        return true;
+    }
+};
+
 // Trimming as views, for scanning without copies.
 std::string_view trim_left_view(std::string_view text);
 std::string_view trim_right_view(std::string_view text);

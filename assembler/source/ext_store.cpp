@@ -160,20 +160,8 @@ const std::uint8_t* ExtStore::failed_view(const ExtBlock* data) {
 }
 
 bool ExtStore::read(std::size_t count, void* destination, ExtHandle handle, std::uint32_t offset) {
-    const ExtBlock* data = block(handle);
-    if (fail_next_) {
-        fail_next_ = false;
-        last_error_ = ext_error::invalid_length;
-        return false;
-    }
-    if (!data) {
-        last_error_ = ext_error::invalid_source_handle;
-        return false;
-    }
-    if (count > max_copy || static_cast<std::uint64_t>(offset) + count > data->size()) {
-        last_error_ = ext_error::invalid_length;
-        return false;
-    }
-    if (count > 0) std::memcpy(destination, data->data() + offset, count);
+    const std::uint8_t* source = view(count, handle, offset);
+    if (source == nullptr) return false;
+    if (count > 0) std::memcpy(destination, source, count);
     return true;
 }

@@ -22,25 +22,6 @@ std::int32_t get_int32(const std::uint8_t* bytes) {
     return static_cast<std::int32_t>(pattern);
 }
 
-// One quote state: a quote opens a quoted run only outside quotes, and only
-// the same character closes it.
-struct QuoteState {
-    char open = 0;
-    // Feeds one character; true when it stands outside quotes (the quote
-    // characters themselves count as quoted).
-    bool outside(char c) {
-        if (open != 0) {
-            if (c == open) open = 0;
-            return false;
-        }
-        if (c == '"' || c == '\'') {
-            open = c;
-            return false;
-        }
-        return true;
-    }
-};
-
 std::string_view first_word(std::string_view text) {
     std::size_t blank = text.find(' ');
     return blank == std::string_view::npos ? text : text.substr(0, blank);

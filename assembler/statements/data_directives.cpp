@@ -16,16 +16,9 @@ bool is_quote(char c) {
 // never before the second character. A quote opens a run only outside
 // quotes, and only the same character closes it.
 std::size_t item_length(std::string_view list) {
-    char open_quote = 0;
+    QuoteState quotes;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        char c = list[i];
-        if (open_quote != 0) {
-            if (c == open_quote) open_quote = 0;
-        } else if (is_quote(c)) {
-            open_quote = c;
-        } else if (c == ',' && i > 0) {
-            return i;
-        }
+        if (quotes.outside(list[i]) && list[i] == ',' && i > 0) return i;
     }
     return list.size();
 }

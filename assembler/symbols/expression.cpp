@@ -24,19 +24,9 @@ struct Work {
         for (std::size_t i = 0; i < text.size() && !any_quotes; ++i)
             any_quotes = text[i] == '\'' || text[i] == '"';
         if (!any_quotes) return;
-        char open = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            char c = text[i];
-            if (open != 0) {
-                quoted[i] = true;
-                if (c == open) open = 0;
-            } else if (c == '\'' || c == '"') {
-                quoted[i] = true;
-                open = c;
-            } else {
-                quoted[i] = false;
-            }
-        }
+        QuoteState quotes;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            quoted[i] = !quotes.outside(text[i]);
     }
     // First occurrence of pattern outside quotes, or npos.
     std::size_t find(std::string_view pattern, std::size_t from = 0) const {
@@ -63,21 +53,19 @@ struct TermInfo {
 };
 
 EvalResult term_value_info(AsmState& state, std::string_view text, TermInfo* info);
+std::int32_t flat_text_value(AsmState& state, std::string_view text, bool shortcuts);
+EvalResult expression_value(AsmState& state, std::string_view text, bool shortcuts);
+
+// Characters of operand runs other than the local-symbol character.
+constexpr std::array<bool, 256> operand_table = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("!$%-<>^_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+        table[c] = true;
+    return table;
+}();
 
 bool is_operand_char(const AsmState& state, char c) {
-    switch (c) {
-    case '!':
-    case '$':
-    case '%':
-    case '-':
-    case '<':
-    case '>':
-    case '^':
-    case '_':
-        return true;
-    default:
-        return is_digit(c) || is_upper_letter(c) || c == state.modules.local_symbol_char;
-    }
+    return operand_table[static_cast<unsigned char>(c)] || c == state.modules.local_symbol_char;
 }
 
 bool is_name_char(const AsmState& state, char c) {
@@ -205,14 +193,6 @@ EvalResult symbol_value(AsmState& state, std::string_view name, std::int32_t* re
     return {record.value, 0};
 }
 
-// Characters of operand runs other than the local-symbol character.
-constexpr std::array<bool, 256> operand_table = [] {
-    std::array<bool, 256> table{};
-    for (unsigned char c : std::string_view("!$%-<>^_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
-        table[c] = true;
-    return table;
-}();
-
 constexpr std::size_t max_terms = 64;
 
 struct TokenTerm {
@@ -239,7 +219,6 @@ bool read_tokens(const AsmState& state, std::string_view text, bool split_minus,
                  TokenList& tokens) {
     TokenTerm* terms = tokens.terms;
     Op* ops = tokens.ops;
-    const char local = state.modules.local_symbol_char;
     std::size_t count = 0;
     std::size_t inserted = 0;
     std::size_t i = 0;
@@ -269,7 +248,7 @@ bool read_tokens(const AsmState& state, std::string_view text, bool split_minus,
                     implied_plus = true;
                     break;
                 }
-            } else if (operand_table[static_cast<unsigned char>(c)] || c == local) {
+            } else if (is_operand_char(state, c)) {
                 ++i;
             } else {
                 break;
@@ -367,19 +346,22 @@ std::int32_t evaluate_tokens(AsmState& state, const TokenList& tokens, TermValue
     return slots[0].value;
 }
 
-bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std::int32_t& value) {
-    TokenList tokens;
-    if (!read_tokens(state, text, split_minus, tokens)) return false;
-    value = evaluate_tokens(state, tokens, [&](std::size_t k) {
+// The tokens' value with each term read from its text.
+std::int32_t evaluate_token_texts(AsmState& state, std::string_view text, const TokenList& tokens) {
+    return evaluate_tokens(state, tokens, [&](std::size_t k) {
         EvalResult result =
             evaluate_term(state, text.substr(tokens.terms[k].begin, tokens.terms[k].length));
         report(state, result.code);
         return result.value;
     });
-    return true;
 }
 
-bool shortcuts_on = true; // off only for the reference evaluation
+bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std::int32_t& value) {
+    TokenList tokens;
+    if (!read_tokens(state, text, split_minus, tokens)) return false;
+    value = evaluate_token_texts(state, text, tokens);
+    return true;
+}
 
 // The cache of expressions read, keyed by the text and what its reading
 // depends on: the local-symbol character, the brackets and the module.
@@ -554,14 +536,11 @@ std::uint8_t* cache_insert(AsmState& state, const CacheKey& key, std::size_t slo
 // is what the replacement row by row gives: false when two spelled words share
 // a space (then the order of the rows decides) or the result would pass 255.
 bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> words{
-        {{" SHL ", ".SHL."},
-         {" SHR ", ".SHR."},
-         {" AND ", ".AND."},
-         {" OR ", ".OR."},
-         {" XOR ", ".XOR."}}};
+    // The word spellings are the first rows of operator_spellings.
+    constexpr int word_rows = 5;
+    const auto& words = operator_spellings;
     auto word_at = [&](std::size_t i) -> int {
-        for (int row = 0; row < 5; ++row)
+        for (int row = 0; row < word_rows; ++row)
             if (text.substr(i, words[row].first.size()) == words[row].first) return row;
         return -1;
     };
@@ -572,17 +551,10 @@ bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
         n += part.size();
         return true;
     };
-    char open = 0;
+    QuoteState quotes;
     for (std::size_t i = 0; i < text.size();) {
         char c = text[i];
-        if (open != 0) {
-            if (c == open) open = 0;
-            if (!put(std::string_view(&c, 1))) return false;
-            ++i;
-            continue;
-        }
-        if (c == '\'' || c == '"') {
-            open = c;
+        if (!quotes.outside(c)) { // quoted text is kept as it is
             if (!put(std::string_view(&c, 1))) return false;
             ++i;
             continue;
@@ -621,9 +593,9 @@ bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
 std::int32_t rewrite_flat(AsmState& state, Work& work);
 
 // Evaluates a text without groups.
-std::int32_t flat_value(AsmState& state, Work& work) {
+std::int32_t flat_value(AsmState& state, Work& work, bool shortcuts) {
     std::int32_t fast = 0;
-    if (shortcuts_on && tokens_value(state, work.text.view(), false, fast)) return fast;
+    if (shortcuts && tokens_value(state, work.text.view(), false, fast)) return fast;
     return rewrite_flat(state, work);
 }
 
@@ -854,21 +826,29 @@ std::int32_t evaluate_flat_by_rewriting(AsmState& state, std::string_view text) 
     return rewrite_flat(state, work);
 }
 
-EvalResult evaluate_expression_by_rewriting(AsmState& state, std::string_view text) {
-    shortcuts_on = false;
-    EvalResult result = evaluate_expression(state, text);
-    shortcuts_on = true;
-    return result;
-}
-
 std::int32_t evaluate_flat(AsmState& state, std::string_view text) {
-    Work work;
-    work.text = ShortText(text);
-    work.mark_quotes();
-    return flat_value(state, work);
+    return flat_text_value(state, text, true);
 }
 
 EvalResult evaluate_expression(AsmState& state, std::string_view text) {
+    return expression_value(state, text, true);
+}
+
+EvalResult evaluate_expression_by_rewriting(AsmState& state, std::string_view text) {
+    return expression_value(state, text, false);
+}
+
+namespace {
+
+std::int32_t flat_text_value(AsmState& state, std::string_view text, bool shortcuts) {
+    Work work;
+    work.text = ShortText(text);
+    work.mark_quotes();
+    return flat_value(state, work, shortcuts);
+}
+
+// The value of an expression; without shortcuts, by the rewriting alone.
+EvalResult expression_value(AsmState& state, std::string_view text, bool shortcuts) {
     // A relative-label operand: '-', '--', '+', '+++' ...
     if (!text.empty() && (text[0] == '+' || text[0] == '-') &&
         (text.size() == 1 || text[1] == text[0])) {
@@ -886,7 +866,7 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
     CacheKey key{text, state.modules.local_symbol_char, open, close,
                  static_cast<std::uint16_t>(state.modules.current)};
     std::size_t slot = 0;
-    if (shortcuts_on) {
+    if (shortcuts) {
         EvalCacheState& cache = state.eval_cache;
         if (cache.slots.empty()) {
             cache.slots.assign(cache_slots, 0);
@@ -927,7 +907,7 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
         groups |= c == close;
     }
 
-    if (shortcuts_on) {
+    if (shortcuts) {
         // The token reader splits at a '-' itself and leaves the pc to the rewriting.
         std::string_view flat = text;
         char canonical[ShortText::max_length];
@@ -956,13 +936,7 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
                 state.eval_cache.cursor = state.eval_cache.pool.size();
                 return {evaluate_and_note(state, entry, tokens), 0};
             }
-            std::int32_t value = evaluate_tokens(state, tokens, [&](std::size_t k) {
-                EvalResult result = evaluate_term(
-                    state, flat.substr(tokens.terms[k].begin, tokens.terms[k].length));
-                report(state, result.code);
-                return result.value;
-            });
-            return {value, 0};
+            return {evaluate_token_texts(state, flat, tokens), 0}; // the cache is full
         }
     }
 
@@ -980,7 +954,7 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
     if (spaces) strip_unquoted_spaces(work);
     if (minus_or_pc) rewrite_minus_and_pc(state, work);
     if (round && bad_bracket_neighbours(state, work) && state.pass != 1) return {0, 0};
-    if (!groups) return {flat_value(state, work), 0};
+    if (!groups) return {flat_value(state, work, shortcuts), 0};
 
     for (std::size_t end = work.find(std::string_view(&close, 1)); end != std::string_view::npos;
          end = work.find(std::string_view(&close, 1))) {
@@ -993,7 +967,7 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
         }
         --begin; // at the opening character
         std::int32_t value =
-            evaluate_flat(state, work.text.view().substr(begin + 1, end - begin - 1));
+            flat_text_value(state, work.text.view().substr(begin + 1, end - begin - 1), shortcuts);
         // "-(-2)" is 2, not the relative-label name "--2".
         if (value < 0 && begin > 0 && work.text[begin - 1] == '-' && !work.is_quoted(begin - 1)) {
             --begin;
@@ -1001,5 +975,7 @@ EvalResult evaluate_expression(AsmState& state, std::string_view text) {
         }
         work.replace(begin, end - begin + 1, int_text(value).view());
     }
-    return {flat_value(state, work), 0};
+    return {flat_value(state, work, shortcuts), 0};
 }
+
+} // namespace

@@ -74,16 +74,6 @@ void write_i32(std::uint8_t* bytes, std::int32_t value) {
         bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
-// The raw stored form of the record at a position.
-void read_raw_at(AsmState& state, std::uint32_t position,
-                 std::array<std::uint8_t, symbol_record_size>& raw) {
-    std::uint32_t number = position < max_symbols ? record_number_at(state, position) : max_symbols;
-    if (number >= max_symbols) store_failure(state);
-    if (!state.store.read(symbol_record_size, raw.data(), state.symbols.handle,
-                          number * static_cast<std::uint32_t>(symbol_record_size)))
-        store_failure(state);
-}
-
 // What a search compares entries with: the fields of a key, and the key itself.
 struct Probe {
     std::string_view name;
@@ -93,13 +83,16 @@ struct Probe {
     std::string_view key;
 };
 
+// The stored record at a position, in place; an unused position or one past
+// the block is a fatal store error.
 const std::uint8_t* record_at(AsmState& state, std::uint32_t position) {
     std::uint32_t number = position < max_symbols ? record_number_at(state, position) : max_symbols;
-    const std::uint8_t* block = state.store.block_data(state.symbols.handle);
-    if (number >= max_symbols || block == nullptr ||
-        (number + 1) * symbol_record_size > state.store.block_size(state.symbols.handle))
-        store_failure(state);
-    return block + number * symbol_record_size;
+    if (number >= max_symbols) store_failure(state);
+    const std::uint8_t* raw =
+        state.store.view(symbol_record_size, state.symbols.handle,
+                         number * static_cast<std::uint32_t>(symbol_record_size));
+    if (raw == nullptr) store_failure(state);
+    return raw;
 }
 
 // The order of the entry's key and the probe's key, from the fields where they
@@ -282,9 +275,7 @@ std::uint32_t record_number_at(const AsmState& state, std::uint32_t position) {
 }
 
 SymbolRecord read_symbol_at(AsmState& state, std::uint32_t position) {
-    std::array<std::uint8_t, symbol_record_size> raw;
-    read_raw_at(state, position, raw);
-    return SymbolRecord::decode(raw.data());
+    return SymbolRecord::decode(record_at(state, position));
 }
 
 void write_symbol_at(AsmState& state, std::uint32_t position, const SymbolRecord& record,

@@ -28,14 +28,6 @@ struct Case {
     Context context = {};
 };
 
-std::vector<int> reported_codes(const std::string& console) {
-    std::vector<int> codes;
-    for (std::size_t at = console.find("error #"); at != std::string::npos;
-         at = console.find("error #", at + 1))
-        codes.push_back(std::stoi(console.substr(at + 7)));
-    return codes;
-}
-
 std::string statement_hex(const AsmState& state) {
     const auto& bytes = state.statement.bytes;
     return hex_bytes(

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::vector<int> reported_codes(const std::string& console) {
-    std::vector<int> codes;
-    for (std::size_t at = console.find("error #"); at != std::string::npos;
-         at = console.find("error #", at + 1))
-        codes.push_back(std::stoi(console.substr(at + 7)));
-    return codes;
-}
-
 struct Result {
     std::string bytes;
     std::vector<int> errors;

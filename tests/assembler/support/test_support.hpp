@@ -38,3 +38,6 @@ std::vector<std::uint8_t> assemble_bytes(const std::string& source,
                                          std::string* console_out = nullptr);
 
 std::string hex_bytes(const std::vector<std::uint8_t>& bytes); // "A9 34 12"
+
+// The codes of the error reports in a console transcript ("..., error #C - ..."), in order.
+std::vector<int> reported_codes(const std::string& console);

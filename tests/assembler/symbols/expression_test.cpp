@@ -11,15 +11,6 @@
 
 namespace {
 
-// Codes reported on the console ("..., error #C - ...").
-std::vector<int> reported_codes(const std::string& console) {
-    std::vector<int> codes;
-    for (std::size_t at = console.find("error #"); at != std::string::npos;
-         at = console.find("error #", at + 1))
-        codes.push_back(std::stoi(console.substr(at + 7)));
-    return codes;
-}
-
 class Evaluator : public ::testing::Test {
   protected:
     Evaluator() {
@@ -270,20 +261,24 @@ std::string random_flat_text(std::uint32_t& seed) {
     return text;
 }
 
+// Reports on the console and the symbols the random texts name.
+void prepare_for_comparison(TestAssembler& assembler) {
+    assembler.state.options.display_on = true;
+    for (auto [name, value] : {std::pair{"X", 0x20}, {"Y", -7}}) {
+        SymbolRecord record;
+        record.name = name;
+        record.value = value;
+        define_symbol(assembler.state, record);
+    }
+}
+
 } // namespace
 
 TEST(EvaluatorShortcut, AgreesWithTheRewriting) {
     TestAssembler fast_assembler(3);
     TestAssembler reference_assembler(3);
-    for (TestAssembler* assembler : {&fast_assembler, &reference_assembler}) {
-        assembler->state.options.display_on = true;
-        for (auto [name, value] : {std::pair{"X", 0x20}, {"Y", -7}}) {
-            SymbolRecord record;
-            record.name = name;
-            record.value = value;
-            define_symbol(assembler->state, record);
-        }
-    }
+    prepare_for_comparison(fast_assembler);
+    prepare_for_comparison(reference_assembler);
     std::uint32_t seed = 1;
     for (int i = 0; i < 20000; ++i) {
         std::string text = random_flat_text(seed);
@@ -299,15 +294,8 @@ TEST(EvaluatorShortcut, AgreesWithTheRewriting) {
 TEST(EvaluatorShortcut, WholeExpressionsAgreeWithTheRewriting) {
     TestAssembler fast_assembler(3);
     TestAssembler reference_assembler(3);
-    for (TestAssembler* assembler : {&fast_assembler, &reference_assembler}) {
-        assembler->state.options.display_on = true;
-        for (auto [name, value] : {std::pair{"X", 0x20}, {"Y", -7}}) {
-            SymbolRecord record;
-            record.name = name;
-            record.value = value;
-            define_symbol(assembler->state, record);
-        }
-    }
+    prepare_for_comparison(fast_assembler);
+    prepare_for_comparison(reference_assembler);
     // Three passes over the same texts: later passes read them from the cache,
     // in the order of the pass before.
     for (int pass = 1; pass <= 3; ++pass) {
