@@ -79,7 +79,6 @@ constexpr std::string_view accumulator_forms =
 constexpr std::string_view store_forms =
     "dp dp,x abs abs_forced abs,x abs,y long long,x sr (sr),y (dp) (dp,x) (dp),y [dp] [dp],y";
 constexpr std::string_view shift_forms = "A dp dp_top dp,x abs abs_top abs,x";
-constexpr std::string_view index_immediates = "#x8 #x16 #x16small";
 
 struct Mnemonic {
     std::string_view ours;
