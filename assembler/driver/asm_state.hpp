@@ -139,6 +139,9 @@ struct MacroFrame {
     std::uint8_t parameter_count = 0;
     std::array<ShortText, 32> parameter_names;
     std::array<ShortText, 32> argument_texts;
+    // The first characters of the non-empty parameter names: a field holding
+    // none of them is left as it is.
+    std::array<bool, 256> name_starts{};
 };
 
 struct MacroState {

@@ -94,9 +94,11 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
     MacroFrame& frame = state.macros.frames[static_cast<std::size_t>(state.macros.depth)];
     frame.return_position = return_position;
     frame.parameter_count = static_cast<std::uint8_t>(name_count);
+    frame.name_starts.fill(false);
     for (std::size_t i = 0; i < name_count; ++i) {
         frame.parameter_names[i] = names[i];
         frame.argument_texts[i] = arguments[i];
+        if (!names[i].empty()) frame.name_starts[static_cast<unsigned char>(names[i][0])] = true;
     }
     ++state.macros.depth;
     return 0;
@@ -105,6 +107,19 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
 void substitute_parameters(AsmState& state, LineFields& fields) {
     const MacroFrame& frame = state.macros.frames[static_cast<std::size_t>(state.macros.depth - 1)];
     for (ShortText* field : {&fields.label, &fields.opcode, &fields.operand}) {
+        bool may_match = false;
+        for (char c : field->view())
+            may_match |= frame.name_starts[static_cast<unsigned char>(c)];
+        if (!may_match) {
+            // No name can be found, so the field keeps its length throughout.
+            if (field->size() > max_substituted_field) {
+                for (std::size_t i = 0; i < frame.parameter_count; ++i) {
+                    ErrorCode status = 0;
+                    diagnose(state, errors::bad_macro_call, status);
+                }
+            }
+            continue;
+        }
         for (std::size_t i = 0; i < frame.parameter_count; ++i) {
             if (field->size() > max_substituted_field) {
                 ErrorCode status = 0;

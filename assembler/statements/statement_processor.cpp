@@ -149,11 +149,13 @@ std::int16_t process_pass(AsmState& state) {
         if (state.pass == 3) {
             if (statement.reserve_pending)
                 std::fill(statement.bytes.begin(), statement.bytes.end(), 0);
-            ShortText column = object_column(state);
             if (state.options.listing_on && state.listing_file) {
+                ShortText column = object_column(state);
                 state.listing_file->write_line(listing_line(listing_number, state.pc, column,
                                                             fields.label, fields.opcode,
                                                             fields.operand, fields.comment));
+            } else if (statement.length == 0) {
+                statement.show_value_pending = false; // as if the column had been shown
             }
             write_object_bytes(state);
         }
