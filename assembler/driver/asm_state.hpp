@@ -68,6 +68,10 @@ struct SymbolState {
     // was defined in pass 3, for the phase-error check.
     std::vector<std::int32_t> pass3_read_value;
     std::vector<std::uint8_t> pass3_read;
+    // By statement number: record number + 1 of the symbol first defined
+    // there (0 = none). Statement numbers run alike in every pass, so a later
+    // pass finds the symbol without a search; a hint is checked before use.
+    std::vector<std::uint16_t> definition_hints;
 };
 
 // Expressions already read, by their text: the terms and operators of each,

@@ -15,19 +15,9 @@
 
 namespace {
 
-ShortText symbol_name(std::string_view text) {
-    ShortText name(text);
-    name.truncate(max_name_length);
-    return name;
-}
-
 void define_named(AsmState& state, std::string_view name, std::int32_t value,
                   std::uint8_t size_code) {
-    SymbolRecord record;
-    record.name = symbol_name(name);
-    record.value = value;
-    record.size_code = size_code;
-    define_symbol(state, record);
+    define_symbol(state, name, value, size_code);
 }
 
 std::uint8_t assignment_size_code(std::string_view opcode) {

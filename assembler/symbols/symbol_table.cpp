@@ -12,6 +12,8 @@ constexpr std::uint8_t unused_high_byte = 160; // every unused position reads as
 constexpr std::uint32_t min_capacity = 256;
 constexpr int module_columns = 5;
 constexpr int statement_columns = 7;
+// Statements beyond this many keep no definition hint.
+constexpr std::int32_t max_hinted_statements = 1 << 22;
 
 // A symbol key in a fixed buffer: name (at most 255 bytes for a lookup text)
 // + module in 5 columns + statement in 7 columns.
@@ -74,14 +76,32 @@ void write_i32(std::uint8_t* bytes, std::int32_t value) {
         bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
-// What a search compares entries with: the fields of a key, and the key itself.
+// What a search compares entries with: the fields of a key, and the first 32
+// name bytes in a buffer that can be read eight bytes at a time.
 struct Probe {
+    Probe(std::string_view name_text, std::uint32_t module_number, std::int32_t statement_number,
+          bool with_statement_column)
+        : name(name_text), module(module_number), statement(statement_number),
+          with_statement(with_statement_column) {
+        std::memcpy(head, name.data(), std::min(name.size(), max_name_length));
+    }
+
     std::string_view name;
     std::uint32_t module;
     std::int32_t statement;
     bool with_statement;
-    std::string_view key;
+    char head[max_name_length] = {};
 };
+
+// The probe's name and module only (no statement).
+Probe run_probe(std::string_view name, std::uint32_t module) {
+    return Probe(name, module, 0, false);
+}
+
+std::string_view stored_name(const std::uint8_t* raw) {
+    return std::string_view(reinterpret_cast<const char*>(raw + 3),
+                            std::min<std::size_t>(raw[2], max_name_length));
+}
 
 // The stored record at a position, in place; an unused position or one past
 // the block is a fatal store error.
@@ -95,22 +115,45 @@ const std::uint8_t* record_at(AsmState& state, std::uint32_t position) {
     return raw;
 }
 
+// The order of the built keys, for the rare entries whose fields do not decide it.
+[[gnu::noinline]] int compare_keys(std::string_view name, std::uint32_t module,
+                                   std::int32_t statement, const Probe& probe) {
+    KeyBuffer key;
+    build_key(key, name, module, statement, probe.with_statement);
+    KeyBuffer probe_key;
+    build_key(probe_key, probe.name, probe.module, probe.statement, probe.with_statement);
+    return key.view().compare(probe_key.view());
+}
+
 // The order of the entry's key and the probe's key, from the fields where they
 // decide it as the key bytes would; the keys themselves where they might not.
-int compare_entry(AsmState& state, std::uint32_t position, const Probe& probe) {
-    const std::uint8_t* raw = record_at(state, position);
-    std::size_t length = std::min<std::size_t>(raw[2], max_name_length);
-    std::string_view name(reinterpret_cast<const char*>(raw + 3), length);
+// Only the sign of the result counts.
+int compare_record(const std::uint8_t* raw, const Probe& probe) {
+    std::string_view name = stored_name(raw);
+    std::size_t length = name.size();
     std::uint32_t module = read_u16(raw);
     std::int32_t statement = read_i32(raw + 41);
     std::size_t common = std::min(length, probe.name.size());
-    int order = common == 0 ? 0 : std::memcmp(name.data(), probe.name.data(), common);
-    if (order != 0) return order;
-    auto slow = [&] {
-        KeyBuffer key;
-        build_key(key, name, module, statement, probe.with_statement);
-        return key.view().compare(probe.key);
-    };
+    // Eight bytes at a time (a stored name has 32 bytes, the probe's head as
+    // many); in the first word that differs, byte by byte.
+    std::size_t same = 0;
+    while (same < common) {
+        std::uint64_t stored_word;
+        std::uint64_t probe_word;
+        std::memcpy(&stored_word, name.data() + same, 8);
+        std::memcpy(&probe_word, probe.head + same, 8);
+        if (stored_word != probe_word) {
+            while (name.data()[same] == probe.head[same])
+                ++same;
+            break;
+        }
+        same += 8;
+    }
+    if (same < common)
+        return static_cast<unsigned char>(name[same]) < static_cast<unsigned char>(probe.head[same])
+                   ? -1
+                   : 1;
+    auto slow = [&] { return compare_keys(name, module, statement, probe); };
     if (length != probe.name.size()) {
         // The shorter key goes on with its module column, which starts with a
         // blank below 10000.
@@ -130,24 +173,33 @@ int compare_entry(AsmState& state, std::uint32_t position, const Probe& probe) {
     return statement == probe.statement ? 0 : (statement < probe.statement ? -1 : 1);
 }
 
+int compare_entry(AsmState& state, std::uint32_t position, const Probe& probe) {
+    return compare_record(record_at(state, position), probe);
+}
+
 // First position whose key is not below probe (or, with after_equal, above it).
+// The store is checked once, as the first read would check it; the records of
+// the index (numbers below count) are then read in place, and any other
+// number takes the checked path with its failure.
 std::uint32_t search_position(AsmState& state, const Probe& probe, bool after_equal) {
+    const SymbolState& symbols = state.symbols;
     std::uint32_t low = 0;
-    std::uint32_t high = state.symbols.count;
+    std::uint32_t high = symbols.count;
+    if (low == high) return low;
+    if (state.store.view(symbol_record_size, symbols.handle, 0) == nullptr) store_failure(state);
+    const std::uint8_t* block = state.store.block_data(symbols.handle);
     while (low < high) {
         std::uint32_t middle = low + (high - low) / 2;
-        int order = compare_entry(state, middle, probe);
+        std::uint32_t number = record_number_at(state, middle);
+        const std::uint8_t* raw =
+            number < symbols.count ? block + number * symbol_record_size : record_at(state, middle);
+        int order = compare_record(raw, probe);
         if (order < 0 || (after_equal && order == 0))
             low = middle + 1;
         else
             high = middle;
     }
     return low;
-}
-
-// The probe's name and module only (no statement).
-Probe run_probe(const KeyBuffer& key, std::string_view name, std::uint32_t module) {
-    return Probe{name, module, 0, false, key.view()};
 }
 
 void set_index(AsmState& state, std::uint32_t position, std::uint32_t number) {
@@ -158,10 +210,21 @@ void set_index(AsmState& state, std::uint32_t position, std::uint32_t number) {
 constexpr std::size_t hash_size = 65536; // a power of two above the largest capacity
 constexpr std::uint16_t empty_slot = 0xFFFF;
 
+// Four name bytes at a time, then the last ones singly; each step multiplies
+// and folds the high bits down so that every byte reaches the slot bits.
 std::size_t hash_of(std::string_view name, std::uint32_t module) {
     std::uint32_t hash = 2166136261u ^ module;
-    for (char c : name)
-        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    std::size_t i = 0;
+    for (; i + 4 <= name.size(); i += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, name.data() + i, 4);
+        hash = (hash ^ word) * 0x9E3779B1u;
+        hash ^= hash >> 15;
+    }
+    for (; i < name.size(); ++i) {
+        hash = (hash ^ static_cast<std::uint8_t>(name[i])) * 0x9E3779B1u;
+        hash ^= hash >> 15;
+    }
     return (hash ^ (hash >> 16)) & (hash_size - 1);
 }
 
@@ -173,11 +236,35 @@ std::size_t hash_slot(const AsmState& state, std::string_view name, std::uint32_
         std::uint16_t number = symbols.hash_slots[slot];
         if (number == empty_slot) return slot;
         const std::uint8_t* bytes = block + number * symbol_record_size;
-        std::size_t length = std::min<std::size_t>(bytes[2], max_name_length);
-        if (read_u16(bytes) == module && length == name.size() &&
-            std::memcmp(bytes + 3, name.data(), length) == 0)
-            return slot;
+        if (read_u16(bytes) == module && stored_name(bytes) == name) return slot;
     }
+}
+
+// The record of name (in module) first defined at the current statement, as
+// the statement's hint names it; -1 when there is no hint or the record is not
+// that one (then the hash or the search decides). A relative label is its
+// name, module and statement; any other name is its name and module alone.
+std::int32_t hinted_definition(const AsmState& state, std::string_view name, std::uint32_t module) {
+    const SymbolState& symbols = state.symbols;
+    std::int32_t statement = state.lines.statement_number;
+    if (statement < 0 || static_cast<std::size_t>(statement) >= symbols.definition_hints.size())
+        return -1;
+    std::uint32_t hint = symbols.definition_hints[static_cast<std::size_t>(statement)];
+    if (hint == 0 || hint > symbols.count) return -1;
+    std::uint32_t number = hint - 1;
+    const std::uint8_t* raw = state.store.block_data(symbols.handle) + number * symbol_record_size;
+    if (read_u16(raw) != module || read_i32(raw + 41) != statement || stored_name(raw) != name)
+        return -1;
+    return static_cast<std::int32_t>(number);
+}
+
+void remember_definition(AsmState& state, std::uint32_t number) {
+    std::vector<std::uint16_t>& hints = state.symbols.definition_hints;
+    std::int32_t statement = state.lines.statement_number;
+    if (statement < 0 || statement >= max_hinted_statements) return;
+    auto index = static_cast<std::size_t>(statement);
+    if (index >= hints.size()) hints.resize(std::max(index + 1, 2 * hints.size()), 0);
+    hints[index] = static_cast<std::uint16_t>(number + 1);
 }
 
 void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
@@ -187,6 +274,59 @@ void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
     if (symbols.pass3_read_value[number] == value) return;
     ErrorCode status = 0;
     diagnose(state, errors::phase_error, status);
+}
+
+// Decodes in place, without a temporary record; the 32 name bytes are copied
+// whole and cut to the stored length.
+void decode_into(const std::uint8_t* bytes, SymbolRecord& record) {
+    record.module = static_cast<std::uint16_t>(read_u16(bytes));
+    record.name.assign(std::string_view(reinterpret_cast<const char*>(bytes + 3), max_name_length));
+    record.name.truncate(bytes[2]);
+    record.value = read_i32(bytes + 35);
+    record.size_code = bytes[39];
+    record.pass = bytes[40];
+    record.statement = read_i32(bytes + 41);
+}
+
+// A new record at number count, placed in the index at position; or the one's
+// complement of the position of the entry with an equal key. name is at most
+// 32 bytes.
+std::int32_t insert_record(AsmState& state, std::string_view name, std::int32_t value,
+                           std::uint8_t size_code) {
+    SymbolState& symbols = state.symbols;
+    std::uint32_t module = module_of(state, name);
+    std::int32_t statement = state.lines.statement_number;
+    Probe probe(name, module, statement, true);
+    std::uint32_t position = search_position(state, probe, false);
+    if (position < symbols.count && compare_entry(state, position, probe) == 0)
+        return ~static_cast<std::int32_t>(position);
+    std::array<std::uint8_t, symbol_record_size> bytes{};
+    bytes[0] = static_cast<std::uint8_t>(module & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(module >> 8);
+    bytes[2] = static_cast<std::uint8_t>(name.size());
+    if (!name.empty()) std::memcpy(bytes.data() + 3, name.data(), name.size());
+    write_i32(bytes.data() + 35, value);
+    bytes[39] = size_code;
+    bytes[40] = static_cast<std::uint8_t>(state.pass);
+    write_i32(bytes.data() + 41, statement);
+    // The record is written first: past the end of the block the copy itself
+    // fails, which gives the fatal report its store error text.
+    std::uint32_t number = symbols.count;
+    if (!state.store.write(symbol_record_size, bytes.data(), symbols.handle,
+                           number * static_cast<std::uint32_t>(symbol_record_size)) ||
+        number >= symbols.capacity)
+        store_failure(state);
+    std::size_t tail = symbols.count - position;
+    std::memmove(symbols.index_low.data() + position + 1, symbols.index_low.data() + position,
+                 tail);
+    std::memmove(symbols.index_high.data() + position + 1, symbols.index_high.data() + position,
+                 tail);
+    set_index(state, position, number);
+    ++symbols.count;
+    remember_definition(state, number);
+    if (!is_relative_name(name))
+        symbols.hash_slots[hash_slot(state, name, module)] = static_cast<std::uint16_t>(number);
+    return static_cast<std::int32_t>(position);
 }
 
 } // namespace
@@ -207,13 +347,7 @@ std::array<std::uint8_t, symbol_record_size> SymbolRecord::encode() const {
 
 SymbolRecord SymbolRecord::decode(const std::uint8_t* bytes) {
     SymbolRecord record;
-    record.module = static_cast<std::uint16_t>(read_u16(bytes));
-    std::size_t length = std::min<std::size_t>(bytes[2], max_name_length);
-    record.name.assign(std::string_view(reinterpret_cast<const char*>(bytes + 3), length));
-    record.value = read_i32(bytes + 35);
-    record.size_code = bytes[39];
-    record.pass = bytes[40];
-    record.statement = read_i32(bytes + 41);
+    decode_into(bytes, record);
     return record;
 }
 
@@ -247,6 +381,7 @@ bool init_symbol_table(AsmState& state) {
     symbols.hash_slots.assign(hash_size, empty_slot);
     symbols.pass3_read_value.assign(max_symbols, 0);
     symbols.pass3_read.assign(max_symbols, 0);
+    symbols.definition_hints.clear();
     if (!state.store.alloc(kilobytes, symbols.handle)) {
         symbols.capacity = 0;
         return false;
@@ -267,6 +402,7 @@ void release_symbol_table(AsmState& state) {
     std::vector<std::uint16_t>().swap(symbols.hash_slots);
     std::vector<std::int32_t>().swap(symbols.pass3_read_value);
     std::vector<std::uint8_t>().swap(symbols.pass3_read);
+    std::vector<std::uint16_t>().swap(symbols.definition_hints);
 }
 
 std::uint32_t record_number_at(const AsmState& state, std::uint32_t position) {
@@ -289,13 +425,10 @@ void write_symbol_at(AsmState& state, std::uint32_t position, const SymbolRecord
 
 std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* found) {
     if (state.symbols.count == 0) return -1;
-    std::uint32_t module = module_of(state, name);
-    KeyBuffer key;
-    build_key(key, name, module, 0, false);
-    Probe probe = run_probe(key, name, module);
+    Probe probe = run_probe(name, module_of(state, name));
     std::uint32_t position = search_position(state, probe, false);
     if (position >= state.symbols.count || compare_entry(state, position, probe) != 0) return -1;
-    if (found) *found = read_symbol_at(state, position);
+    if (found) decode_into(record_at(state, position), *found);
     return static_cast<std::int32_t>(position);
 }
 
@@ -313,7 +446,7 @@ std::int32_t find_symbol_record(AsmState& state, std::string_view name, SymbolRe
     if (number == empty_slot) return -1;
     if (found) {
         const std::uint8_t* block = state.store.block_data(state.symbols.handle);
-        *found = SymbolRecord::decode(block + number * symbol_record_size);
+        decode_into(block + number * symbol_record_size, *found);
     }
     return number;
 }
@@ -322,12 +455,8 @@ std::int32_t find_relative_label(AsmState& state, std::string_view name, SymbolR
     SymbolState& symbols = state.symbols;
     if (symbols.count == 0 || !is_relative_name(name)) return -1;
     std::uint16_t module = module_of(state, name);
-    KeyBuffer full;
-    build_key(full, name, module, state.lines.statement_number, true);
-    KeyBuffer run;
-    build_key(run, name, module, 0, false);
-    Probe full_probe{name, module, state.lines.statement_number, true, full.view()};
-    Probe run_only = run_probe(run, name, module);
+    Probe full_probe(name, module, state.lines.statement_number, true);
+    Probe run_only = run_probe(name, module);
     // The run of this name and module is in statement order: the entry just
     // before the current statement's key is the nearest '-' label, the one
     // just after it the next '+' label.
@@ -335,72 +464,55 @@ std::int32_t find_relative_label(AsmState& state, std::string_view name, SymbolR
     if (name[0] == '-' && after == 0) return -1;
     std::uint32_t position = name[0] == '-' ? after - 1 : after;
     if (position >= symbols.count || compare_entry(state, position, run_only) != 0) return -1;
-    if (found) *found = read_symbol_at(state, position);
+    if (found) decode_into(record_at(state, position), *found);
     return static_cast<std::int32_t>(position);
 }
 
 std::int32_t insert_symbol(AsmState& state, SymbolRecord record) {
-    SymbolState& symbols = state.symbols;
     record.name.truncate(max_name_length);
-    record.module = module_of(state, record.name.view());
-    record.statement = state.lines.statement_number;
-    record.pass = static_cast<std::uint8_t>(state.pass);
-    KeyBuffer key;
-    build_key(key, record.name.view(), record.module, record.statement, true);
-    Probe probe{record.name.view(), record.module, record.statement, true, key.view()};
-    std::uint32_t position = search_position(state, probe, false);
-    if (position < symbols.count && compare_entry(state, position, probe) == 0)
-        return ~static_cast<std::int32_t>(position);
-    // The record is written first: past the end of the block the copy itself
-    // fails, which gives the fatal report its store error text.
-    std::uint32_t number = symbols.count;
-    auto bytes = record.encode();
-    if (!state.store.write(symbol_record_size, bytes.data(), symbols.handle,
-                           number * static_cast<std::uint32_t>(symbol_record_size)) ||
-        number >= symbols.capacity)
-        store_failure(state);
-    std::size_t tail = symbols.count - position;
-    std::memmove(symbols.index_low.data() + position + 1, symbols.index_low.data() + position,
-                 tail);
-    std::memmove(symbols.index_high.data() + position + 1, symbols.index_high.data() + position,
-                 tail);
-    set_index(state, position, number);
-    ++symbols.count;
-    if (!is_relative_name(record.name.view()))
-        symbols.hash_slots[hash_slot(state, record.name.view(), record.module)] =
-            static_cast<std::uint16_t>(number);
-    return static_cast<std::int32_t>(position);
+    return insert_record(state, record.name.view(), record.value, record.size_code);
 }
 
-void define_symbol(AsmState& state, SymbolRecord record) {
-    record.name.truncate(max_name_length);
+void define_symbol(AsmState& state, std::string_view name, std::int32_t value,
+                   std::uint8_t size_code) {
+    name = name.substr(0, std::min(name.size(), max_name_length));
+    // A name defined again where it was first defined is found through the
+    // statement's hint, any other known name but a relative label through the
+    // hash: neither needs a search.
+    std::int32_t known = hinted_definition(state, name, module_of(state, name));
+    if (known < 0 && !is_relative_name(name)) known = find_symbol_record(state, name, nullptr);
     std::uint32_t number;
-    SymbolRecord existing;
-    // A name already defined is found through the hash, without a search.
-    std::int32_t known = is_relative_name(record.name.view())
-                             ? -1
-                             : find_symbol_record(state, record.name.view(), &existing);
     if (known >= 0) {
         number = static_cast<std::uint32_t>(known);
     } else {
-        std::int32_t result = insert_symbol(state, record);
+        std::int32_t result = insert_record(state, name, value, size_code);
         if (result >= 0) return;
-        auto position = static_cast<std::uint32_t>(~result);
-        number = record_number_at(state, position);
-        existing = read_symbol_at(state, position);
+        number = record_number_at(state, static_cast<std::uint32_t>(~result));
+        // An equal relative key was first defined at this very statement.
+        if (is_relative_name(name)) remember_definition(state, number);
     }
-    if (existing.pass == state.pass) {
+    // Only the value and the pass change: they are rewritten in place, the
+    // size code between them as it was.
+    const std::uint8_t* raw = state.store.block_data(state.symbols.handle) +
+                              number * static_cast<std::uint32_t>(symbol_record_size);
+    std::uint8_t stored[6];
+    write_i32(stored, value);
+    stored[4] = raw[39];
+    stored[5] = raw[40];
+    if (stored[5] == state.pass) {
         ErrorCode status = 0;
         diagnose(state, errors::duplicate_symbol, status);
     } else {
-        check_phase(state, number, record.value);
-        existing.pass = static_cast<std::uint8_t>(state.pass);
+        check_phase(state, number, value);
+        stored[5] = static_cast<std::uint8_t>(state.pass);
     }
-    existing.value = record.value;
-    auto bytes = existing.encode();
-    if (!state.store.write(symbol_record_size, bytes.data(), state.symbols.handle,
-                           number * static_cast<std::uint32_t>(symbol_record_size)))
+    if (!state.store.write(sizeof stored, stored, state.symbols.handle,
+                           number * static_cast<std::uint32_t>(symbol_record_size) + 35))
         store_failure(state);
+}
+
+void define_symbol(AsmState& state, SymbolRecord record) {
+    define_symbol(state, record.name.view(), record.value, record.size_code);
 }
 
 void note_symbol_read(AsmState& state, std::uint32_t number, const SymbolRecord& record) {

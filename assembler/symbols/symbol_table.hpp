@@ -55,6 +55,9 @@ std::int32_t find_relative_label(AsmState& state, std::string_view name,
 std::int32_t insert_symbol(AsmState& state, SymbolRecord record);
 // The redefinition protocol for labels, equates and macro names (151, 152).
 void define_symbol(AsmState& state, SymbolRecord record);
+// The same for a name (cut at 32), its value and size code.
+void define_symbol(AsmState& state, std::string_view name, std::int32_t value,
+                   std::uint8_t size_code);
 
 // Pass 3: remembers the value a statement read for a record (by its number),
 // so that a later definition with another value reports a phase error.

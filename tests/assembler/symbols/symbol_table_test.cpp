@@ -169,6 +169,79 @@ TEST_F(SymbolTable, IndexOrderIsTheOrderOfTheKeys) {
     }
 }
 
+// A later pass finds a symbol again through the hint of the statement that
+// first defined it; a hint must never stand for another symbol.
+TEST(SymbolHints, DefinitionsFindTheirOwnRecord) {
+    struct Step {
+        int pass;
+        std::int32_t statement;
+        std::uint32_t module;
+        const char* name;
+        std::int32_t value;
+    };
+    struct Case {
+        const char* title;
+        std::vector<Step> steps;
+        std::vector<std::string> records; // name/module/statement=value, in index order
+        int errors;
+    };
+    const std::int32_t far = 1 << 23; // beyond the statements that keep a hint
+    const Case cases[] = {
+        {"relative label again in a later pass",
+         {{1, 5, 0, "-", 1}, {2, 5, 0, "-", 2}},
+         {"-/0/5=2"},
+         0},
+        {"relative label twice in one pass",
+         {{1, 5, 0, "-", 1}, {2, 5, 0, "-", 2}, {2, 5, 0, "-", 3}},
+         {"-/0/5=3"},
+         1},
+        {"same statement, another module",
+         {{1, 5, 1, "-", 1}, {2, 5, 2, "-", 2}, {2, 5, 1, "-", 3}},
+         {"-/1/5=3", "-/2/5=2"},
+         0},
+        {"same statement, another relative name",
+         {{1, 5, 0, "+", 1}, {2, 5, 0, "-", 2}, {2, 5, 0, "+", 3}},
+         {"+/0/5=3", "-/0/5=2"},
+         0},
+        {"another name at the statement, the first one elsewhere",
+         {{1, 5, 0, "A", 1}, {2, 5, 0, "B", 2}, {2, 7, 0, "A", 3}},
+         {"A/0/5=3", "B/0/5=2"},
+         0},
+        {"a name again at another statement of the same pass",
+         {{1, 5, 0, "A", 1}, {2, 5, 0, "A", 2}, {2, 6, 0, "A", 3}},
+         {"A/0/5=3"},
+         1},
+        {"local names of two modules at one statement",
+         {{1, 5, 1, "@L", 1}, {2, 5, 2, "@L", 2}, {2, 5, 1, "@L", 3}},
+         {"@L/1/5=3", "@L/2/5=2"},
+         0},
+        {"statements without hints",
+         {{1, far, 0, "-", 1}, {2, far, 0, "-", 2}, {2, far, 0, "-", 3}, {2, far, 0, "A", 4}},
+         {"-/0/8388608=3", "A/0/8388608=4"},
+         1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        TestAssembler assembler{1};
+        AsmState& state = assembler.state;
+        for (const Step& step : test.steps) {
+            state.pass = step.pass;
+            state.lines.statement_number = step.statement;
+            state.modules.current = step.module;
+            define_symbol(state, step.name, step.value, 0);
+        }
+        std::vector<std::string> records;
+        for (std::uint32_t p = 0; p < state.symbols.count; ++p) {
+            SymbolRecord record = read_symbol_at(state, p);
+            records.push_back(record.name.str() + "/" + std::to_string(record.module) + "/" +
+                              std::to_string(record.statement) + "=" +
+                              std::to_string(record.value));
+        }
+        EXPECT_EQ(records, test.records);
+        EXPECT_EQ(state.diagnostics.error_count, test.errors);
+    }
+}
+
 TEST(SymbolStore, FullTableIsAFatalStoreFailure) {
     // 13 KB beside the line store: 267 records sized, a block of 11 KB that holds 244.
     TestAssembler assembler(1, 2048 + 13);
