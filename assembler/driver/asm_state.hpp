@@ -82,7 +82,8 @@ struct EvalCacheState {
     std::vector<std::uint8_t> pool;
     std::uint32_t entries = 0;
     // Each pass reads the texts in the order of the one before: the entry after
-    // the last one used is tried first, which keeps the reading sequential.
+    // the last one used in that order is tried first, which keeps the reading
+    // sequential (a text read again from an earlier entry leaves it in place).
     std::size_t cursor = 0;
     int cursor_pass = 0;
 };

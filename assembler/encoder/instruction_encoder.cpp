@@ -4,7 +4,6 @@
 #include <span>
 
 #include "driver/asm_state.hpp"
-#include "driver/text_format.hpp"
 #include "encoder/operand_parser.hpp"
 #include "encoder/width_tracking.hpp"
 #include "symbols/expression.hpp"
@@ -168,9 +167,25 @@ bool applies(Only only, std::string_view mnemonic) {
     return false;
 }
 
-const ModeRow* find_row(std::span<const ModeRow> rows, AddrMode mode, std::string_view mnemonic) {
-    for (const ModeRow& row : rows)
-        if (row.mode == mode && applies(row.only, mnemonic)) return &row;
+constexpr std::size_t mode_count = static_cast<std::size_t>(AddrMode::long_indirect_y) + 1;
+
+// For each group and mode, the first row of that mode (the group's size when
+// none has it): a row search starts there.
+constexpr auto first_rows = [] {
+    std::array<std::array<std::uint8_t, mode_count>, group_tables.size()> first{};
+    for (std::size_t group = 0; group < group_tables.size(); ++group) {
+        std::span<const ModeRow> rows = group_tables[group];
+        first[group].fill(static_cast<std::uint8_t>(rows.size()));
+        for (std::size_t r = rows.size(); r-- > 0;)
+            first[group][static_cast<std::size_t>(rows[r].mode)] = static_cast<std::uint8_t>(r);
+    }
+    return first;
+}();
+
+const ModeRow* find_row(int group, AddrMode mode, std::string_view mnemonic) {
+    std::span<const ModeRow> rows = group_tables[group];
+    for (std::size_t r = first_rows[group][static_cast<std::size_t>(mode)]; r < rows.size(); ++r)
+        if (rows[r].mode == mode && applies(rows[r].only, mnemonic)) return &rows[r];
     return nullptr;
 }
 
@@ -201,7 +216,7 @@ int immediate_length(const ParsedOperand& parsed) {
 }
 
 bool blank(std::string_view operand) {
-    return trim_left_view(operand).empty();
+    return operand.find_first_not_of(' ') == std::string_view::npos;
 }
 
 ParsedOperand parse_for(AsmState& state, int group, std::string_view opcode,
@@ -236,7 +251,7 @@ ErrorCode encode_from_table(AsmState& state, int group, std::string_view opcode,
     for (int i = 1; i <= 3; ++i)
         bytes[i] = byte_of(parsed.value, i - 1);
     std::string_view mnemonic = opcode.substr(0, 3);
-    const ModeRow* row = find_row(group_tables[group], parsed.mode, mnemonic);
+    const ModeRow* row = find_row(group, parsed.mode, mnemonic);
     if (row == nullptr) {
         diagnose(state, errors::illegal_addressing_mode, status);
         return status;

@@ -75,10 +75,10 @@ void erase_all(ShortText& text, char first, char second) {
 
 // The operand without its addressing-mode characters: brackets and the
 // index suffixes, removed in that order.
-ShortText expression_text(const AsmState& state, const ShortText& operand) {
+ShortText expression_text(const AsmState& state, std::string_view operand) {
     bool remove_round = state.encoder.bracket_open != '(';
     ShortText text;
-    for (char c : operand.view()) {
+    for (char c : operand) {
         if (c == '[' || c == ']' || (remove_round && (c == '(' || c == ')'))) continue;
         text.push_back(c);
     }
@@ -87,6 +87,70 @@ ShortText expression_text(const AsmState& state, const ShortText& operand) {
     erase_all(text, ',', 'Y');
     erase_all(text, ',', 'S');
     return text;
+}
+
+// What one walk over the operand finds of the characters that its expression
+// and its mode depend on.
+struct OperandScan {
+    std::size_t commas = 0;
+    std::size_t last_comma = 0;
+    bool square = false;  // '[' or ']'
+    bool round = false;   // '(' or ')'
+    bool comma_x = false; // ",X"
+    bool comma_y = false; // ",Y"
+    bool comma_s = false; // ",S"
+};
+
+// The characters the scan stops at.
+constexpr std::array<bool, 256> scanned_chars = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view(",[]()"))
+        table[c] = true;
+    return table;
+}();
+
+OperandScan scan_operand(std::string_view text) {
+    OperandScan scan;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (!scanned_chars[static_cast<unsigned char>(c)]) continue;
+        if (c == ',') {
+            ++scan.commas;
+            scan.last_comma = i;
+            char next = i + 1 < text.size() ? text[i + 1] : 0;
+            scan.comma_x |= next == 'X';
+            scan.comma_y |= next == 'Y';
+            scan.comma_s |= next == 'S';
+        } else if (c == '[' || c == ']') {
+            scan.square = true;
+        } else {
+            scan.round = true;
+        }
+    }
+    return scan;
+}
+
+bool is_index_letter(char c) {
+    return c == 'X' || c == 'Y' || c == 'S';
+}
+
+// The expression_text of the operand, as a part of it where that is the
+// same text: with nothing to remove, or only one comma and its index letter
+// (after which no pair is left for a later removal). Else built in buffer.
+std::string_view expression_of(const AsmState& state, std::string_view operand,
+                               const OperandScan& scan, ShortText& buffer) {
+    bool remove_round = state.encoder.bracket_open != '(';
+    if (scan.square || (scan.round && remove_round) || scan.commas > 1) {
+        buffer = expression_text(state, operand);
+        return buffer.view();
+    }
+    std::size_t at = scan.last_comma;
+    if (scan.commas == 0 || at + 1 == operand.size() || !is_index_letter(operand[at + 1]))
+        return operand;
+    if (at + 2 == operand.size()) return operand.substr(0, at);
+    buffer.assign(operand.substr(0, at));
+    buffer.append(operand.substr(at + 2));
+    return buffer.view();
 }
 
 OperandWidth immediate_default(const AsmState& state, std::string_view mnemonic) {
@@ -98,11 +162,10 @@ OperandWidth immediate_default(const AsmState& state, std::string_view mnemonic)
 }
 
 void evaluate(AsmState& state, std::string_view mnemonic, std::string_view operand,
-              const ShortText& expression, ParsedOperand& parsed) {
+              std::string_view expression, ParsedOperand& parsed) {
     if (operand == "A") return;
     bool immediate = starts_with(expression, '#');
-    EvalResult result =
-        evaluate_expression(state, immediate ? expression.view().substr(1) : expression.view());
+    EvalResult result = evaluate_expression(state, immediate ? expression.substr(1) : expression);
     parsed.value = result.code != 0 ? 0 : result.value;
     parsed.status = result.code;
     if (immediate && parsed.width == OperandWidth::auto_)
@@ -118,23 +181,23 @@ AddrMode by_width(OperandWidth width, std::int32_t value, AddrMode small, AddrMo
 }
 
 AddrMode parenthesised_mode(const AsmState& state, std::string_view operand,
-                            ParsedOperand& parsed) {
+                            const OperandScan& scan, ParsedOperand& parsed) {
     std::int32_t v = parsed.value;
     if (state.encoder.optimize_addresses && bank_of(v) == bank_of(state.pc)) v &= 0xFFFF;
     parsed.check_value = v;
+    if (scan.commas == 0)
+        return by_width(parsed.width, v, AddrMode::direct_indirect, AddrMode::absolute_indirect);
     if (contains(operand, ",S),Y")) return AddrMode::stack_relative_indirect_y;
     if (contains(operand, "),Y")) return AddrMode::direct_indirect_y;
     if (contains(operand, ",X)"))
         return by_width(parsed.width, v, AddrMode::direct_x_indirect,
                         AddrMode::absolute_x_indirect);
-    if (!contains(operand, ","))
-        return by_width(parsed.width, v, AddrMode::direct_indirect, AddrMode::absolute_indirect);
     return AddrMode::none;
 }
 
-AddrMode bracketed_mode(std::string_view operand) {
+AddrMode bracketed_mode(std::string_view operand, const OperandScan& scan) {
+    if (scan.commas == 0) return AddrMode::long_indirect;
     if (contains(operand, "],Y")) return AddrMode::long_indirect_y;
-    if (!contains(operand, ",")) return AddrMode::long_indirect;
     return AddrMode::none;
 }
 
@@ -162,7 +225,7 @@ AddrMode jump_mode(const AsmState& state, const ParsedOperand& parsed, AddrMode 
     return mode;
 }
 
-AddrMode plain_mode(const AsmState& state, std::string_view operand, ParsedOperand& parsed) {
+AddrMode plain_mode(const AsmState& state, const OperandScan& scan, ParsedOperand& parsed) {
     const EncoderState& encoder = state.encoder;
     std::int32_t v = parsed.value;
     bool same_bank = bank_of(v) == bank_of(state.pc);
@@ -171,47 +234,57 @@ AddrMode plain_mode(const AsmState& state, std::string_view operand, ParsedOpera
         v &= 0xFFFF;
     parsed.check_value = v;
     OperandWidth width = parsed.width;
-    if (operand.find(',') == std::string_view::npos)
+    if (scan.commas == 0)
         return jump_mode(
             state, parsed,
             three_sizes(width, v, AddrMode::direct, AddrMode::absolute, AddrMode::long_));
-    if (contains(operand, ",X"))
+    if (scan.comma_x)
         return three_sizes(width, v, AddrMode::direct_x, AddrMode::absolute_x, AddrMode::long_x);
-    if (contains(operand, ",Y"))
-        return by_width(width, v, AddrMode::direct_y, AddrMode::absolute_y);
-    if (contains(operand, ",S")) return AddrMode::stack_relative;
+    if (scan.comma_y) return by_width(width, v, AddrMode::direct_y, AddrMode::absolute_y);
+    if (scan.comma_s) return AddrMode::stack_relative;
     return jump_mode(state, parsed,
                      three_sizes(width, v, AddrMode::direct, AddrMode::absolute, AddrMode::long_));
 }
 
-AddrMode choose_mode(const AsmState& state, std::string_view operand, ParsedOperand& parsed) {
+AddrMode choose_mode(const AsmState& state, std::string_view operand, const OperandScan& scan,
+                     ParsedOperand& parsed) {
     parsed.check_value = parsed.value;
     if (operand == "A") return AddrMode::accumulator;
     if (starts_with(operand, '#')) return AddrMode::immediate;
     if (starts_with(operand, '(') && contains(operand, ")"))
-        return parenthesised_mode(state, operand, parsed);
-    if (starts_with(operand, '[') && contains(operand, "]")) return bracketed_mode(operand);
-    return plain_mode(state, operand, parsed);
+        return parenthesised_mode(state, operand, scan, parsed);
+    if (starts_with(operand, '[') && contains(operand, "]")) return bracketed_mode(operand, scan);
+    return plain_mode(state, scan, parsed);
 }
 
 } // namespace
 
 ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::string_view operand) {
     ParsedOperand parsed;
-    ShortText text(operand);
-    std::size_t mark = 0;
-    if (!text.empty() && std::string_view("#([{").find(text.front()) != std::string_view::npos)
-        mark = 1;
+    // The operand as a text of at most 255 characters, without a '!' right
+    // after its mode character; copied only when that '!' is not the first.
+    std::string_view text = operand.substr(0, ShortText::max_length);
+    ShortText joined;
+    char first = text.empty() ? 0 : text.front();
+    std::size_t mark = first == '#' || first == '(' || first == '[' || first == '{' ? 1 : 0;
     if (text.size() > mark && text[mark] == '!') {
         parsed.width = OperandWidth::word;
-        text.erase(mark, 1);
+        if (mark == 0) {
+            text.remove_prefix(1);
+        } else {
+            joined.assign(text.substr(0, 1));
+            joined.append(text.substr(2));
+            text = joined.view();
+        }
     }
     OperandWidth suffix = suffix_width(opcode);
     if (suffix != OperandWidth::auto_) parsed.width = suffix;
     std::string_view mnemonic = opcode.substr(0, 3);
     if (state.encoder.auto_detect_widths && starts_with(text, '#'))
         detect_width(state, mnemonic, suffix);
-    evaluate(state, mnemonic, text, expression_text(state, text), parsed);
-    parsed.mode = choose_mode(state, text, parsed);
+    const OperandScan scan = scan_operand(text);
+    ShortText buffer;
+    evaluate(state, mnemonic, text, expression_of(state, text, scan, buffer), parsed);
+    parsed.mode = choose_mode(state, text, scan, parsed);
     return parsed;
 }

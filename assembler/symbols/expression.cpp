@@ -1,5 +1,6 @@
 #include "symbols/expression.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -55,14 +56,27 @@ struct TermInfo {
 EvalResult term_value_info(AsmState& state, std::string_view text, TermInfo* info);
 std::int32_t flat_text_value(AsmState& state, std::string_view text, bool shortcuts);
 EvalResult expression_value(AsmState& state, std::string_view text, bool shortcuts);
+struct CacheKey;
+EvalResult read_expression(AsmState& state, std::string_view text, bool shortcuts,
+                           const CacheKey* key, std::size_t slot);
 
-// Characters of operand runs other than the local-symbol character.
-constexpr std::array<bool, 256> operand_table = [] {
+constexpr std::array<bool, 256> char_table(std::string_view chars) {
     std::array<bool, 256> table{};
-    for (unsigned char c : std::string_view("!$%-<>^_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+    for (unsigned char c : chars)
         table[c] = true;
     return table;
-}();
+}
+
+// Characters of operand runs other than the local-symbol character.
+constexpr std::array<bool, 256> operand_table =
+    char_table("!$%-<>^_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+// The same without '-': a term's characters that the token reader passes over
+// without a further look.
+constexpr std::array<bool, 256> term_run_table =
+    char_table("!$%<>^_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+// The same without '-', '<' and '>': characters that call for no rewriting step.
+constexpr std::array<bool, 256> quiet_table =
+    char_table("!$%^_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 bool is_operand_char(const AsmState& state, char c) {
     return operand_table[static_cast<unsigned char>(c)] || c == state.modules.local_symbol_char;
@@ -86,7 +100,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> operator
     {"|", ".OR."},
 }};
 
-enum class Op { shl, shr, and_, or_, xor_, mul, div, add };
+enum class Op : std::uint8_t { shl, shr, and_, or_, xor_, mul, div, add };
 
 struct OperatorRow {
     std::string_view text;
@@ -231,7 +245,9 @@ bool read_tokens(const AsmState& state, std::string_view text, bool split_minus,
         bool implied_plus = false;
         while (i < length) {
             char c = text[i];
-            if (c == '\'' || c == '"') {
+            if (term_run_table[static_cast<unsigned char>(c)]) {
+                ++i;
+            } else if (c == '\'' || c == '"') {
                 std::size_t close = text.find(c, i + 1);
                 i = close == std::string_view::npos ? length : close + 1;
             } else if (c == '-' && split_minus && i > 0 && i + 1 < length) {
@@ -306,10 +322,12 @@ bool read_tokens(const AsmState& state, std::string_view text, bool split_minus,
     return true;
 }
 
-// Works the operator levels off over the terms, asking term_value for each
-// term's value when an operation first uses it.
-template <typename TermValue>
-std::int32_t evaluate_tokens(AsmState& state, const TokenList& tokens, TermValue&& term_value) {
+// Works the operator levels off over count terms joined by ops[0 .. count-2],
+// asking term_value for each term's value when an operation first uses it.
+// Levels with no operator of theirs are skipped: they would change nothing.
+template <typename OpSource, typename TermValue>
+std::int32_t evaluate_levels(AsmState& state, std::size_t count, const OpSource* given_ops,
+                             TermValue& term_value) {
     struct Slot {
         std::uint8_t term;
         bool evaluated;
@@ -317,17 +335,20 @@ std::int32_t evaluate_tokens(AsmState& state, const TokenList& tokens, TermValue
     };
     Slot slots[max_terms];
     Op ops[max_terms];
-    std::size_t count = tokens.count;
+    unsigned present = 0;
     for (std::size_t k = 0; k < count; ++k)
         slots[k] = {static_cast<std::uint8_t>(k), false, 0};
-    for (std::size_t k = 0; k + 1 < count; ++k)
-        ops[k] = tokens.ops[k];
+    for (std::size_t k = 0; k + 1 < count; ++k) {
+        ops[k] = static_cast<Op>(given_ops[k]);
+        present |= 1u << static_cast<unsigned>(ops[k]);
+    }
     auto settle = [&](Slot& slot) {
         if (slot.evaluated) return;
         slot.value = term_value(slot.term);
         slot.evaluated = true;
     };
     for (const OperatorRow& row : operator_table) {
+        if ((present & (1u << static_cast<unsigned>(row.op))) == 0) continue;
         std::size_t kept = 0;
         for (std::size_t k = 0; k + 1 < count; ++k) {
             if (ops[k] == row.op) {
@@ -346,9 +367,22 @@ std::int32_t evaluate_tokens(AsmState& state, const TokenList& tokens, TermValue
     return slots[0].value;
 }
 
+// The same, with the one- and two-term texts (most of them) worked off here.
+template <typename OpSource, typename TermValue>
+std::int32_t evaluate_tokens(AsmState& state, std::size_t count, const OpSource* given_ops,
+                             TermValue&& term_value) {
+    if (count == 1) return term_value(0);
+    if (count == 2) {
+        std::int32_t left = term_value(0);
+        std::int32_t right = term_value(1);
+        return apply(state, static_cast<Op>(given_ops[0]), left, right);
+    }
+    return evaluate_levels(state, count, given_ops, term_value);
+}
+
 // The tokens' value with each term read from its text.
 std::int32_t evaluate_token_texts(AsmState& state, std::string_view text, const TokenList& tokens) {
-    return evaluate_tokens(state, tokens, [&](std::size_t k) {
+    return evaluate_tokens(state, tokens.count, tokens.ops, [&](std::size_t k) {
         EvalResult result =
             evaluate_term(state, text.substr(tokens.terms[k].begin, tokens.terms[k].length));
         report(state, result.code);
@@ -364,73 +398,89 @@ bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std:
 }
 
 // The cache of expressions read, keyed by the text and what its reading
-// depends on: the local-symbol character, the brackets and the module.
+// depends on: the local-symbol character, the brackets and the module. These
+// and the text's length make one word, compared at once.
 struct CacheKey {
     std::string_view text;
-    char local;
-    char open;
-    char close;
-    std::uint16_t module;
+    std::uint64_t word;
+
+    CacheKey(const AsmState& state, std::string_view key_text) : text(key_text) {
+        auto byte = [](char c) { return std::uint64_t{static_cast<std::uint8_t>(c)}; };
+        word = key_text.size() | byte(state.modules.local_symbol_char) << 8 |
+               byte(state.encoder.bracket_open) << 16 | byte(state.encoder.bracket_close) << 24 |
+               std::uint64_t{state.modules.current & 0xFFFF} << 32;
+    }
 };
 
 constexpr std::size_t cache_slots = std::size_t{1} << 17;
 constexpr std::size_t cache_pool_limit = std::size_t{4} << 20;
 constexpr std::size_t cache_term_bytes = 12;
+constexpr std::size_t cache_header_bytes = 12;
 
+// Mixes the key word and the text eight bytes at a time.
 std::size_t cache_hash(const CacheKey& key) {
-    std::uint32_t hash = 2166136261u;
-    for (char c : key.text)
-        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
-    hash = (hash ^ static_cast<std::uint8_t>(key.local)) * 16777619u;
-    hash = (hash ^ static_cast<std::uint8_t>(key.open)) * 16777619u;
-    hash = (hash ^ key.module) * 16777619u;
-    return (hash ^ (hash >> 17)) & (cache_slots - 1);
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = key.word * multiplier;
+    std::string_view text = key.text;
+    while (!text.empty()) {
+        std::uint64_t chunk = 0;
+        std::size_t n = std::min<std::size_t>(text.size(), sizeof chunk);
+        std::memcpy(&chunk, text.data(), n);
+        text.remove_prefix(n);
+        hash = (hash ^ chunk) * multiplier;
+        hash ^= hash >> 29;
+    }
+    return static_cast<std::size_t>(hash ^ (hash >> 32)) & (cache_slots - 1);
 }
 
-// An entry: [text length][text][local][open][close][module, 2][pass built][flat length][flat]
-// [term count][operators][terms of 12 bytes: kind, prefixes, begin, length, value, record].
+// An entry: [key word, 8][flat length][term count][pass last read][unsettled][text][flat]
+// [operators][terms of 12 bytes: kind, prefixes, begin, length, value, record].
+// An entry is unsettled while one of its terms is of kind other: it is then
+// read again from its text once in each later pass, so that forward
+// references join in.
 struct CacheEntry {
     std::uint8_t* base;
-    std::uint8_t* after_key;
-    std::string_view flat;
-    std::size_t count;
-    std::uint8_t* ops;
-    std::uint8_t* terms;
 
-    explicit CacheEntry(std::uint8_t* entry) : base(entry) {
-        after_key = base + 1 + base[0];
-        flat = std::string_view(reinterpret_cast<const char*>(after_key + 7), after_key[6]);
-        std::uint8_t* counts = after_key + 7 + after_key[6];
-        count = counts[0];
-        ops = counts + 1;
-        terms = ops + (count - 1);
+    std::size_t text_length() const { return base[0]; }
+    std::size_t flat_length() const { return base[8]; }
+    std::size_t count() const { return base[9]; }
+    std::uint8_t& pass() const { return base[10]; }
+    std::uint8_t& unsettled() const { return base[11]; }
+    std::string_view flat() const {
+        return std::string_view(reinterpret_cast<const char*>(base) + cache_header_bytes +
+                                    text_length(),
+                                flat_length());
     }
+    const std::uint8_t* ops() const {
+        return base + cache_header_bytes + text_length() + flat_length();
+    }
+    std::uint8_t* term(std::size_t k) const {
+        return base + cache_header_bytes + text_length() + flat_length() + (count() - 1) +
+               k * cache_term_bytes;
+    }
+    std::string_view term_text(std::size_t k) const {
+        const std::uint8_t* bytes = term(k);
+        return flat().substr(bytes[2], bytes[3]);
+    }
+    std::size_t size() const { return static_cast<std::size_t>(term(count()) - base); }
+
     bool matches(const CacheKey& key) const {
-        return base[0] == key.text.size() &&
-               std::memcmp(base + 1, key.text.data(), key.text.size()) == 0 &&
-               after_key[0] == static_cast<std::uint8_t>(key.local) &&
-               after_key[1] == static_cast<std::uint8_t>(key.open) &&
-               after_key[2] == static_cast<std::uint8_t>(key.close) &&
-               (after_key[3] | (after_key[4] << 8)) == key.module;
+        std::uint64_t word;
+        std::memcpy(&word, base, sizeof word);
+        return word == key.word &&
+               std::memcmp(base + cache_header_bytes, key.text.data(), key.text.size()) == 0;
     }
-    std::uint8_t& pass() { return after_key[5]; }
-    std::size_t size() const {
-        return static_cast<std::size_t>(terms + count * cache_term_bytes - base);
-    }
-    void store_term(std::size_t k, const TermInfo& info) {
-        std::uint8_t* term = terms + k * cache_term_bytes;
-        term[0] = info.kind;
-        term[1] = info.prefixes;
-        std::memcpy(term + 4, &info.value, 4);
-        std::memcpy(term + 8, &info.record, 4);
+    void store_term(std::size_t k, const TermInfo& info) const {
+        std::uint8_t* bytes = term(k);
+        bytes[0] = info.kind;
+        bytes[1] = info.prefixes;
+        std::memcpy(bytes + 4, &info.value, 4);
+        std::memcpy(bytes + 8, &info.record, 4);
     }
 };
 
-std::int32_t cached_term_value(AsmState& state, const CacheEntry& entry, std::size_t k) {
-    const std::uint8_t* term = entry.terms + k * cache_term_bytes;
-    std::int32_t value;
-    std::memcpy(&value, term + 4, 4);
-    if (term[0] == TermInfo::constant) return value;
+// A term of kind symbol or other: the symbol's record read again, or the text.
+std::int32_t reread_term_value(AsmState& state, const std::uint8_t* term, std::string_view flat) {
     if (term[0] == TermInfo::symbol) {
         std::uint32_t record;
         std::memcpy(&record, term + 8, 4);
@@ -449,76 +499,68 @@ std::int32_t cached_term_value(AsmState& state, const CacheEntry& entry, std::si
         if (prefixes & 1) bits = 0u - bits;
         return static_cast<std::int32_t>(bits);
     }
-    EvalResult result = evaluate_term(state, entry.flat.substr(term[2], term[3]));
+    EvalResult result = evaluate_term(state, flat.substr(term[2], term[3]));
     report(state, result.code);
     return result.value;
 }
 
+std::int32_t cached_term_value(AsmState& state, const std::uint8_t* term, std::string_view flat) {
+    if (term[0] != TermInfo::constant) return reread_term_value(state, term, flat);
+    std::int32_t value;
+    std::memcpy(&value, term + 4, 4);
+    return value;
+}
+
 // Evaluates the terms with the full reading of each, noting in the entry what
-// each one was.
-std::int32_t evaluate_and_note(AsmState& state, CacheEntry& entry, const TokenList& tokens) {
-    return evaluate_tokens(state, tokens, [&](std::size_t k) {
+// each one was. Every term is settled once, so each one is noted anew.
+std::int32_t evaluate_and_note(AsmState& state, const CacheEntry& entry) {
+    bool unsettled = false;
+    std::int32_t value = evaluate_tokens(state, entry.count(), entry.ops(), [&](std::size_t k) {
         TermInfo info;
-        EvalResult result = term_value_info(
-            state, entry.flat.substr(tokens.terms[k].begin, tokens.terms[k].length), &info);
+        EvalResult result = term_value_info(state, entry.term_text(k), &info);
         report(state, result.code);
         entry.store_term(k, info);
+        unsettled |= info.kind == TermInfo::other;
         return result.value;
     });
+    entry.unsettled() = unsettled ? 1 : 0;
+    return value;
 }
 
-TokenList entry_tokens(const CacheEntry& entry) {
-    TokenList tokens;
-    tokens.count = entry.count;
-    for (std::size_t k = 0; k < entry.count; ++k) {
-        const std::uint8_t* term = entry.terms + k * cache_term_bytes;
-        tokens.terms[k] = {term[2], term[3]};
-        if (k + 1 < entry.count) tokens.ops[k] = static_cast<Op>(entry.ops[k]);
+// The value of a cached text, straight from the entry's bytes.
+std::int32_t cached_value(AsmState& state, const CacheEntry& entry) {
+    if (entry.unsettled() && entry.pass() != state.pass) {
+        entry.pass() = static_cast<std::uint8_t>(state.pass);
+        return evaluate_and_note(state, entry);
     }
-    return tokens;
-}
-
-// The value of a cached text; a text whose terms were not all settled when it
-// was read is read again once per pass, so that forward references join in.
-std::int32_t cached_value(AsmState& state, CacheEntry& entry) {
-    TokenList tokens = entry_tokens(entry);
-    if (entry.pass() != state.pass) {
-        bool unsettled = false;
-        for (std::size_t k = 0; k < entry.count; ++k)
-            unsettled |= entry.terms[k * cache_term_bytes] == TermInfo::other;
-        if (unsettled) {
-            entry.pass() = static_cast<std::uint8_t>(state.pass);
-            return evaluate_and_note(state, entry, tokens);
-        }
-    }
-    return evaluate_tokens(state, tokens,
-                           [&](std::size_t k) { return cached_term_value(state, entry, k); });
+    const std::uint8_t* terms = entry.term(0);
+    std::string_view flat = entry.flat();
+    return evaluate_tokens(state, entry.count(), entry.ops(), [&](std::size_t k) {
+        return cached_term_value(state, terms + k * cache_term_bytes, flat);
+    });
 }
 
 // Adds an entry for a text read as tokens; null when the cache is full.
 std::uint8_t* cache_insert(AsmState& state, const CacheKey& key, std::size_t slot,
                            std::string_view flat, const TokenList& tokens) {
     EvalCacheState& cache = state.eval_cache;
-    std::size_t size = 1 + key.text.size() + 7 + flat.size() + 1 + (tokens.count - 1) +
+    std::size_t size = cache_header_bytes + key.text.size() + flat.size() + (tokens.count - 1) +
                        tokens.count * cache_term_bytes;
     if (cache.pool.size() + size > cache_pool_limit || cache.entries >= cache_slots / 2)
         return nullptr;
     std::size_t at = cache.pool.size();
     cache.pool.resize(at + size);
     std::uint8_t* p = cache.pool.data() + at;
-    *p++ = static_cast<std::uint8_t>(key.text.size());
+    std::memcpy(p, &key.word, sizeof key.word);
+    p[8] = static_cast<std::uint8_t>(flat.size());
+    p[9] = static_cast<std::uint8_t>(tokens.count);
+    p[10] = static_cast<std::uint8_t>(state.pass);
+    p[11] = 0;
+    p += cache_header_bytes;
     std::memcpy(p, key.text.data(), key.text.size());
     p += key.text.size();
-    *p++ = static_cast<std::uint8_t>(key.local);
-    *p++ = static_cast<std::uint8_t>(key.open);
-    *p++ = static_cast<std::uint8_t>(key.close);
-    *p++ = static_cast<std::uint8_t>(key.module & 0xFF);
-    *p++ = static_cast<std::uint8_t>(key.module >> 8);
-    *p++ = static_cast<std::uint8_t>(state.pass);
-    *p++ = static_cast<std::uint8_t>(flat.size());
     std::memcpy(p, flat.data(), flat.size());
     p += flat.size();
-    *p++ = static_cast<std::uint8_t>(tokens.count);
     for (std::size_t k = 0; k + 1 < tokens.count; ++k)
         *p++ = static_cast<std::uint8_t>(tokens.ops[k]);
     for (std::size_t k = 0; k < tokens.count; ++k) {
@@ -861,44 +903,51 @@ EvalResult expression_value(AsmState& state, std::string_view text, bool shortcu
         }
         return result;
     }
-    const char open = state.encoder.bracket_open;
-    const char close = state.encoder.bracket_close;
-    CacheKey key{text, state.modules.local_symbol_char, open, close,
-                 static_cast<std::uint16_t>(state.modules.current)};
-    std::size_t slot = 0;
-    if (shortcuts) {
-        EvalCacheState& cache = state.eval_cache;
-        if (cache.slots.empty()) {
-            cache.slots.assign(cache_slots, 0);
-            cache.pool.reserve(cache_pool_limit); // entries never move
-        }
-        if (cache.cursor_pass != state.pass) {
-            cache.cursor_pass = state.pass;
-            cache.cursor = 0;
-        }
-        if (cache.cursor < cache.pool.size()) {
-            CacheEntry entry(cache.pool.data() + cache.cursor);
-            if (entry.matches(key)) {
-                cache.cursor += entry.size();
-                return {cached_value(state, entry), 0};
-            }
-        }
-        for (slot = cache_hash(key); cache.slots[slot] != 0;
-             slot = (slot + 1) & (cache_slots - 1)) {
-            CacheEntry entry(cache.pool.data() + cache.slots[slot] - 1);
-            if (entry.matches(key)) {
-                cache.cursor = cache.slots[slot] - 1 + entry.size();
-                return {cached_value(state, entry), 0};
-            }
+    // Texts longer than an entry's length byte (no field is) are not cached.
+    if (!shortcuts || text.size() > ShortText::max_length)
+        return read_expression(state, text, shortcuts, nullptr, 0);
+    const CacheKey key(state, text);
+    EvalCacheState& cache = state.eval_cache;
+    if (cache.slots.empty()) {
+        cache.slots.assign(cache_slots, 0);
+        cache.pool.reserve(cache_pool_limit); // entries never move
+    }
+    if (cache.cursor_pass != state.pass) {
+        cache.cursor_pass = state.pass;
+        cache.cursor = 0;
+    }
+    if (cache.cursor < cache.pool.size()) {
+        CacheEntry entry{cache.pool.data() + cache.cursor};
+        if (entry.matches(key)) {
+            cache.cursor += entry.size();
+            return {cached_value(state, entry), 0};
         }
     }
+    std::size_t slot = cache_hash(key);
+    for (; cache.slots[slot] != 0; slot = (slot + 1) & (cache_slots - 1)) {
+        std::size_t at = cache.slots[slot] - 1;
+        CacheEntry entry{cache.pool.data() + at};
+        if (entry.matches(key)) {
+            // A text read again (an entry behind the cursor) leaves the cursor
+            // where the sequence goes on; one ahead of it means texts were skipped.
+            if (at >= cache.cursor) cache.cursor = at + entry.size();
+            return {cached_value(state, entry), 0};
+        }
+    }
+    return read_expression(state, text, true, &key, slot);
+}
 
+// An expression read from its text. With a key, a text the token reader takes
+// is entered in the cache at the key's free slot.
+EvalResult read_expression(AsmState& state, std::string_view text, bool shortcuts,
+                           const CacheKey* key, std::size_t slot) {
+    const char open = state.encoder.bracket_open;
+    const char close = state.encoder.bracket_close;
     // Which rewriting steps can change anything: the others are skipped.
     bool spaces = false, spelled = false, minus_or_pc = false, round = false, groups = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (operand_table[static_cast<unsigned char>(c)] && c != '-' && c != '<' && c != '>')
-            continue; // the common case: nothing to note
+        if (quiet_table[static_cast<unsigned char>(c)]) continue; // the common case
         spaces |= c == ' ';
         spelled |= c == '&' || c == '|' ||
                    ((c == '<' || c == '>') && i + 1 < text.size() && text[i + 1] == c);
@@ -931,12 +980,14 @@ EvalResult expression_value(AsmState& state, std::string_view text, bool shortcu
         TokenList tokens;
         if (readable &&
             read_tokens(state, flat, minus_or_pc || round || groups || spaces, tokens)) {
-            if (std::uint8_t* stored = cache_insert(state, key, slot, flat, tokens)) {
-                CacheEntry entry(stored);
-                state.eval_cache.cursor = state.eval_cache.pool.size();
-                return {evaluate_and_note(state, entry, tokens), 0};
+            EvalCacheState& cache = state.eval_cache;
+            const bool cursor_at_end = cache.cursor == cache.pool.size();
+            std::uint8_t* stored = key ? cache_insert(state, *key, slot, flat, tokens) : nullptr;
+            if (stored) {
+                if (cursor_at_end) cache.cursor = cache.pool.size();
+                return {evaluate_and_note(state, CacheEntry{stored}), 0};
             }
-            return {evaluate_token_texts(state, flat, tokens), 0}; // the cache is full
+            return {evaluate_token_texts(state, flat, tokens), 0}; // not cached
         }
     }
 

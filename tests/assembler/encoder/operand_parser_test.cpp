@@ -127,6 +127,23 @@ TEST(OperandParser, IndirectForms) {
     });
 }
 
+TEST(OperandParser, IndexSuffixesLeaveTheExpression) {
+    // The ",X", ",Y" and ",S" pairs go one letter after the other, each also
+    // where an earlier removal brought one together; anything else stays in
+    // the expression (and makes it unreadable: value 0).
+    check_all({
+        {"LDA", "$12,X,Y", direct_x, W::auto_, 0x12},
+        {"LDA", "$12,S,X", direct_x, W::auto_, 0x12},
+        {"LDA", "$12,,XX", direct_x, W::auto_, 0x12},
+        {"LDA", "$12,,YX", direct_y, W::auto_, 0},
+        {"LDA", "$12,Z", direct, W::auto_, 0},
+        {"LDA", "$12,", direct, W::auto_, 0},
+        {"LDA", "($12,X)+1", direct_x_indirect, W::auto_, 0x13},
+        {"LDA", "[$12,X],Y", long_indirect_y, W::auto_, 0x12},
+        {"LDA", "!$12,Y", absolute_y, W::word, 0x12},
+    });
+}
+
 TEST(OperandParser, SameBankShortening) {
     const Context bank_1_optimized{.pc = 0x018000, .optimize = true};
     check_all({
