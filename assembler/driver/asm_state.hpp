@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "driver/diagnostics.hpp"
@@ -149,9 +151,23 @@ struct MacroFrame {
     std::array<bool, 256> name_starts{};
 };
 
+// A ".MACRO" record as a call reads it: where reading it leaves the line
+// store and the line number, and its parameter names (each a length byte and
+// the name), so that later calls need not read and split it again.
+struct MacroDefinition {
+    std::int32_t next_position = 0;
+    std::int32_t line_number = 0;
+    std::uint8_t subline_number = 0;
+    bool usable = false; // a ".MACRO" record with a list of at most 32 names
+    std::uint8_t name_count = 0;
+    std::string names;
+};
+
 struct MacroState {
     std::int16_t depth = 0;
     std::array<MacroFrame, 15> frames;
+    // By the record position of the definition.
+    std::unordered_map<std::int32_t, MacroDefinition> definitions;
 };
 
 struct InterruptVectors {

@@ -44,6 +44,31 @@ template <typename Handle> bool split_list(std::string_view list, Handle&& handl
     }
 }
 
+// The definition record at position, read and split on its first call.
+const MacroDefinition& read_definition(AsmState& state, std::int32_t position) {
+    auto known = state.macros.definitions.find(position);
+    if (known != state.macros.definitions.end()) return known->second;
+    LineStoreState& lines = state.lines;
+    lines.position = position;
+    LineFields fields;
+    fetch_line_record(state, fields);
+    MacroDefinition definition;
+    definition.next_position = lines.position;
+    definition.line_number = state.diagnostics.line_number;
+    definition.subline_number = state.diagnostics.subline_number;
+    definition.usable =
+        keyword_row(fields.keyword_index).group == directive_class::macro &&
+        fields.opcode == ".MACRO" && bracketed(fields.operand) &&
+        split_list(fields.operand, [&](std::size_t index, std::string_view element) {
+            ShortText name = element_text(
+                double_quoted(element) ? element.substr(1, element.size() - 2) : element);
+            definition.names.push_back(static_cast<char>(name.size()));
+            definition.names.append(name.view());
+            definition.name_count = static_cast<std::uint8_t>(index + 1);
+        });
+    return state.macros.definitions.emplace(position, std::move(definition)).first->second;
+}
+
 } // namespace
 
 ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolRecord& macro) {
@@ -66,24 +91,17 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
 
     std::int32_t return_position = state.lines.position;
     LineStoreState& lines = state.lines;
-    bool definition_found = macro.value >= 0 && macro.value < lines.end;
-    LineFields definition;
-    if (definition_found) {
-        lines.position = macro.value;
-        fetch_line_record(state, definition);
-        definition_found = keyword_row(definition.keyword_index).group == directive_class::macro &&
-                           definition.opcode == ".MACRO";
+    const MacroDefinition* definition = nullptr;
+    if (macro.value >= 0 && macro.value < lines.end) {
+        definition = &read_definition(state, macro.value);
+        // Where reading the record leaves the store and the line number.
+        lines.record_position = macro.value;
+        lines.position = definition->next_position;
+        state.diagnostics.line_number = definition->line_number;
+        state.diagnostics.subline_number = definition->subline_number;
     }
-
-    std::array<ShortText, max_elements> names;
-    std::size_t name_count = 0;
-    bool names_fit =
-        definition_found && bracketed(definition.operand) &&
-        split_list(definition.operand, [&](std::size_t index, std::string_view element) {
-            names[index] = element_text(
-                double_quoted(element) ? element.substr(1, element.size() - 2) : element);
-            name_count = index + 1;
-        });
+    bool names_fit = definition != nullptr && definition->usable;
+    std::size_t name_count = names_fit ? definition->name_count : 0;
 
     if (!arguments_fit || !names_fit || name_count != argument_count ||
         state.macros.depth >= max_macro_depth) {
@@ -95,10 +113,14 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
     frame.return_position = return_position;
     frame.parameter_count = static_cast<std::uint8_t>(name_count);
     frame.name_starts.fill(false);
+    std::string_view names = definition->names;
     for (std::size_t i = 0; i < name_count; ++i) {
-        frame.parameter_names[i] = names[i];
+        std::size_t length = static_cast<unsigned char>(names[0]);
+        ShortText& name = frame.parameter_names[i];
+        name.assign(names.substr(1, length));
+        names.remove_prefix(1 + length);
         frame.argument_texts[i] = arguments[i];
-        if (!names[i].empty()) frame.name_starts[static_cast<unsigned char>(names[i][0])] = true;
+        if (!name.empty()) frame.name_starts[static_cast<unsigned char>(name[0])] = true;
     }
     ++state.macros.depth;
     return 0;

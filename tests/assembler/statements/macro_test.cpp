@@ -85,3 +85,16 @@ TEST(Macro, MissingEndmDoesNotLeakIntoTheNextPass) {
         assemble_bytes(" .N (7)\n .db 1\nN .MACRO (Q)\n .db Q\n", &console);
     EXPECT_EQ(hex_bytes(bytes), "07");
 }
+
+TEST(Macro, EveryBadCallReportsTheDefinitionLine) {
+    // A call reads the definition record, so its report names that line; the
+    // second call is served from the definition read by the first.
+    std::string console;
+    assemble_bytes(std::string(add2) + " .ADD2 (1,2)\n nop\n .ADD2 (3,4)\n .ADD2 (5)\n", &console);
+    const std::string report = "line #1 sub #1, error #156 - bad macro call";
+    std::size_t count = 0;
+    for (auto at = console.find(report); at != std::string::npos; at = console.find(report, at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << console;
+    EXPECT_NE(console.find("errors=2\n"), std::string::npos) << console;
+}
