@@ -9,6 +9,45 @@
 #include <string>
 #include <string_view>
 
+// Copies count bytes (at most 255) as memmove does. Short counts, the usual
+// case, take a few fixed-size moves that the compiler inlines; every load
+// comes before the stores, so overlapping ranges are safe.
+inline void copy_short(char* to, const char* from, std::size_t count) {
+    if (count <= 16) {
+        if (count >= 8) {
+            std::uint64_t head;
+            std::uint64_t tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + count - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + count - 8, &tail, 8);
+        } else if (count >= 4) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + count - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + count - 4, &tail, 4);
+        } else if (count > 0) {
+            char first = from[0];
+            char middle = from[count / 2];
+            char last = from[count - 1];
+            to[0] = first;
+            to[count / 2] = middle;
+            to[count - 1] = last;
+        }
+    } else if (count <= 32) {
+        char head[16];
+        char tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + count - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + count - 16, tail, 16);
+    } else {
+        std::memmove(to, from, count);
+    }
+}
+
 class ShortText {
   public:
     static constexpr std::size_t max_length = 255;
@@ -20,6 +59,24 @@ class ShortText {
     void assign(std::string_view text) {
         length_ = static_cast<std::uint8_t>(std::min(text.size(), max_length));
         if (length_ > 0) std::memcpy(text_, text.data(), length_);
+    }
+    // As assign, with the copy inlined, and also from a part of this text.
+    // For texts read at run time: inlined for a short constant, the moves of
+    // the branches its length never takes would draw bounds warnings.
+    void assign_inline(std::string_view text) {
+        std::size_t count = std::min(text.size(), max_length);
+        copy_short(text_, text.data(), count);
+        length_ = static_cast<std::uint8_t>(count);
+    }
+    // Sets the text to count bytes at from, copied in whole blocks of
+    // block_size bytes: for a source that may be read up to the next multiple
+    // of block_size, and a count of at most max_block_count.
+    static constexpr std::size_t block_size = 16;
+    static constexpr std::size_t max_block_count = max_length / block_size * block_size;
+    void assign_blocks(const char* from, std::size_t count) {
+        for (std::size_t i = 0; i < count; i += block_size)
+            std::memcpy(text_ + i, from + i, block_size);
+        length_ = static_cast<std::uint8_t>(count);
     }
     void append(std::string_view text) {
         std::size_t room = max_length - length_;

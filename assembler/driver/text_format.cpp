@@ -3,9 +3,8 @@
 #include <algorithm>
 
 ShortText upper_text(std::string_view text) {
-    ShortText result(text);
-    for (std::size_t i = 0; i < result.size(); ++i)
-        result[i] = upper_char(result[i]);
+    ShortText result;
+    assign_upper(result, text);
     return result;
 }
 
@@ -25,20 +24,6 @@ ShortText pad_left(std::string_view text, int width) {
         result.push_back(' ');
     result.append(source);
     return result;
-}
-
-std::string_view trim_left_view(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && text[start] == ' ')
-        ++start;
-    return text.substr(start);
-}
-
-std::string_view trim_right_view(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ')
-        --end;
-    return text.substr(0, end);
 }
 
 ShortText trim_left(std::string_view text) {

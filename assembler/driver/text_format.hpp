@@ -46,6 +46,24 @@ struct QuoteState {
     }
 };
 
+// Sets result to the text upper-cased, cut at 255.
+inline void assign_upper(ShortText& result, std::string_view text) {
+    result.assign_inline(text);
+    for (std::size_t i = 0; i < result.size(); ++i)
+        result[i] = upper_char(result[i]);
+}
+
 // Trimming as views, for scanning without copies.
-std::string_view trim_left_view(std::string_view text);
-std::string_view trim_right_view(std::string_view text);
+inline std::string_view trim_left_view(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && text[start] == ' ')
+        ++start;
+    return text.substr(start);
+}
+
+inline std::string_view trim_right_view(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    return text.substr(0, end);
+}

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace {
-
 // Row 0 stands for no keyword: its lower-case name never matches an
 // upper-cased word.
-constexpr std::array<KeywordRow, keyword_count> keywords{{
+extern constexpr std::array<KeywordRow, keyword_count> keyword_rows{{
     {-1, 0x00, "error"},
     // group 0: implied
     {0, 0x18, "CLC"},
@@ -175,20 +173,55 @@ constexpr std::array<KeywordRow, keyword_count> keywords{{
     {-107, 0, ".PARENTHESIS"},
 }};
 
-constexpr std::size_t hash_size = 512; // a power of two, about three times the rows
+namespace {
 
-constexpr std::size_t keyword_hash(std::string_view word) {
-    std::uint32_t hash = 2166136261u;
+constexpr std::size_t hash_size = 512; // a power of two, about three times the rows
+constexpr std::size_t max_word_length = 16;
+
+// A word of at most 16 bytes packed into two integers (first byte lowest) and
+// its length, so that a candidate row is compared without a byte loop.
+struct PackedWord {
+    std::uint64_t head = 0; // bytes 0..7
+    std::uint64_t tail = 0; // bytes 8..15
+    std::size_t length = 0;
+
+    constexpr void add(char c) {
+        std::uint64_t byte = static_cast<std::uint8_t>(c);
+        if (length < 8) {
+            head |= byte << (8 * length);
+        } else {
+            tail |= byte << (8 * (length - 8));
+        }
+        ++length;
+    }
+    constexpr bool operator==(const PackedWord&) const = default;
+};
+
+constexpr PackedWord pack(std::string_view word) {
+    PackedWord packed;
     for (char c : word)
-        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
-    return (hash ^ (hash >> 15)) & (hash_size - 1);
+        packed.add(c);
+    return packed;
 }
+
+constexpr std::size_t keyword_hash(const PackedWord& word) {
+    std::uint64_t mixed = (word.head + word.length) * 0x9E3779B97F4A7C15u ^ word.tail;
+    mixed *= 0xBF58476D1CE4E5B9u;
+    return static_cast<std::size_t>(mixed >> 55) & (hash_size - 1);
+}
+
+constexpr std::array<PackedWord, keyword_count> packed_names = [] {
+    std::array<PackedWord, keyword_count> names{};
+    for (std::size_t i = 0; i < keyword_count; ++i)
+        names[i] = pack(keyword_rows[i].name);
+    return names;
+}();
 
 // Row index by name in an open-addressing table (0 = empty slot), built at compile time.
 constexpr std::array<std::uint8_t, hash_size> hash_slots = [] {
     std::array<std::uint8_t, hash_size> slots{};
     for (std::size_t i = 1; i < keyword_count; ++i) {
-        std::size_t slot = keyword_hash(keywords[i].name);
+        std::size_t slot = keyword_hash(packed_names[i]);
         while (slots[slot] != 0)
             slot = (slot + 1) & (hash_size - 1);
         slots[slot] = static_cast<std::uint8_t>(i);
@@ -198,23 +231,21 @@ constexpr std::array<std::uint8_t, hash_size> hash_slots = [] {
 
 } // namespace
 
-const KeywordRow& keyword_row(int index) {
-    if (index < 0 || index >= keyword_count) return keywords[0];
-    return keywords[static_cast<std::size_t>(index)];
-}
-
 int lookup_keyword(std::string_view word, int start_index) {
     // A "." after the first character starts a size suffix, which takes no
     // part in the lookup; a word that begins with "." is looked up whole.
-    if (!word.empty() && word[0] != '.') {
-        std::size_t dot = word.find('.', 1);
-        if (dot != std::string_view::npos) word = word.substr(0, dot);
+    if (word.empty()) return 0;
+    bool suffix_allowed = word[0] != '.';
+    PackedWord packed;
+    for (char c : word) {
+        if (c == '.' && suffix_allowed && packed.length > 0) break;
+        if (packed.length == max_word_length) return 0;
+        packed.add(c);
     }
-    if (word.empty() || word.size() > 16) return 0;
-    for (std::size_t slot = keyword_hash(word); hash_slots[slot] != 0;
+    for (std::size_t slot = keyword_hash(packed); hash_slots[slot] != 0;
          slot = (slot + 1) & (hash_size - 1)) {
         int index = hash_slots[slot];
-        if (keywords[static_cast<std::size_t>(index)].name == word)
+        if (packed_names[static_cast<std::size_t>(index)] == packed)
             return index >= start_index ? index : 0;
     }
     return 0;

@@ -37,7 +37,12 @@ inline constexpr int parenthesis = -107;
 inline constexpr int none = -1;
 } // namespace directive_class
 
-const KeywordRow& keyword_row(int index);
+extern const std::array<KeywordRow, keyword_count> keyword_rows;
+
+// The row of an index; row 0 for an index outside the table.
+inline const KeywordRow& keyword_row(int index) {
+    return keyword_rows[index < 0 || index >= keyword_count ? 0 : static_cast<std::size_t>(index)];
+}
 
 // Index (1..160) of the first row from start_index whose name equals the word
 // with any size suffix removed (a "." after the first character starts it);

@@ -129,33 +129,30 @@ bool ExtStore::free(ExtHandle handle) {
 
 bool ExtStore::write(std::size_t count, const void* source, ExtHandle handle,
                      std::uint32_t offset) {
-    ExtBlock* data = block(handle);
-    if (fail_next_) {
-        fail_next_ = false;
-        last_error_ = ext_error::invalid_length;
-        return false;
-    }
-    if (!data) {
-        last_error_ = ext_error::invalid_destination_handle;
-        return false;
-    }
-    if (count > max_copy || static_cast<std::uint64_t>(offset) + count > data->size()) {
-        last_error_ = ext_error::invalid_length;
-        return false;
-    }
-    if (count > 0) std::memcpy(data->data() + offset, source, count);
+    std::uint8_t* destination = place(count, handle, offset);
+    if (destination == nullptr) return false;
+    if (count > 0) std::memcpy(destination, source, count);
     return true;
 }
 
-const std::uint8_t* ExtStore::failed_view(const ExtBlock* data) {
+void ExtStore::note_failure(const ExtBlock* data, std::uint8_t handle_error) {
     if (fail_next_) {
         fail_next_ = false;
         last_error_ = ext_error::invalid_length;
     } else if (!data) {
-        last_error_ = ext_error::invalid_source_handle;
+        last_error_ = handle_error;
     } else {
         last_error_ = ext_error::invalid_length;
     }
+}
+
+std::uint8_t* ExtStore::failed_place(const ExtBlock* data) {
+    note_failure(data, ext_error::invalid_destination_handle);
+    return nullptr;
+}
+
+const std::uint8_t* ExtStore::failed_view(const ExtBlock* data) {
+    note_failure(data, ext_error::invalid_source_handle);
     return nullptr;
 }
 

@@ -70,11 +70,24 @@ class ExtStore {
     // A read without a copy: the bytes in place, or null with the error that
     // read would give.
     const std::uint8_t* view(std::size_t count, ExtHandle handle, std::uint32_t offset) {
+        std::size_t available = 0;
+        return view_available(count, handle, offset, available);
+    }
+    // A view of at least count bytes that also gives how many bytes the block
+    // holds from offset on, for a record whose length is stored inside it.
+    const std::uint8_t* view_available(std::size_t count, ExtHandle handle, std::uint32_t offset,
+                                       std::size_t& available) {
         const ExtBlock* data = block(handle);
-        if (data != nullptr && !fail_next_ && count <= max_copy &&
-            static_cast<std::uint64_t>(offset) + count <= data->size())
-            return data->data() + offset;
-        return failed_view(data);
+        if (!copy_fits(data, count, offset)) return failed_view(data);
+        available = data->size() - offset;
+        return data->data() + offset;
+    }
+    // A write in place: the count bytes to fill, or null with the error that
+    // write would give.
+    std::uint8_t* place(std::size_t count, ExtHandle handle, std::uint32_t offset) {
+        ExtBlock* data = block(handle);
+        if (!copy_fits(data, count, offset)) return failed_place(data);
+        return data->data() + offset;
     }
     // Direct read-only view of a block, for scanning without a copy; empty for
     // an invalid handle.
@@ -93,7 +106,14 @@ class ExtStore {
   private:
     static constexpr std::size_t max_copy = 65535;
 
+    bool copy_fits(const ExtBlock* data, std::size_t count, std::uint32_t offset) const {
+        return data != nullptr && !fail_next_ && count <= max_copy &&
+               static_cast<std::uint64_t>(offset) + count <= data->size();
+    }
+    // Sets the error of a failed copy: a forced failure, a bad handle or a bad range.
+    void note_failure(const ExtBlock* data, std::uint8_t handle_error);
     const std::uint8_t* failed_view(const ExtBlock* data);
+    std::uint8_t* failed_place(const ExtBlock* data);
     ExtBlock* block(ExtHandle handle) {
         return handle == 0 || handle > in_use_.size() || !in_use_[handle - 1]
                    ? nullptr

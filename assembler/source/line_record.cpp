@@ -1,6 +1,6 @@
 #include "source/line_record.hpp"
 
-#include <cstring>
+#include <algorithm>
 
 #include "driver/asm_state.hpp"
 #include "driver/diagnostics.hpp"
@@ -11,20 +11,24 @@ namespace {
 
 void put_int32(std::uint8_t* bytes, std::int32_t value) {
     auto pattern = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(pattern >> (8 * i));
+    bytes[0] = static_cast<std::uint8_t>(pattern);
+    bytes[1] = static_cast<std::uint8_t>(pattern >> 8);
+    bytes[2] = static_cast<std::uint8_t>(pattern >> 16);
+    bytes[3] = static_cast<std::uint8_t>(pattern >> 24);
 }
 
 std::int32_t get_int32(const std::uint8_t* bytes) {
-    std::uint32_t pattern = 0;
-    for (int i = 0; i < 4; ++i)
-        pattern |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    std::uint32_t pattern =
+        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     return static_cast<std::int32_t>(pattern);
 }
 
 std::string_view first_word(std::string_view text) {
-    std::size_t blank = text.find(' ');
-    return blank == std::string_view::npos ? text : text.substr(0, blank);
+    std::size_t length = 0;
+    while (length < text.size() && text[length] != ' ')
+        ++length;
+    return text.substr(0, length);
 }
 
 // Removes the first word and the one blank after it.
@@ -34,6 +38,60 @@ std::string_view after_word(std::string_view text, std::size_t word_length) {
     return text;
 }
 
+// Position of the first ';' outside quotes, or npos.
+std::size_t comment_start(std::string_view statement) {
+    if (statement.find(';') == std::string_view::npos) return std::string_view::npos;
+    QuoteState quotes;
+    for (std::size_t i = 0; i < statement.size(); ++i) {
+        if (quotes.outside(statement[i]) && statement[i] == ';') return i;
+    }
+    return std::string_view::npos;
+}
+
+// Position of the separator that ends the first statement of a line: a '\'
+// or a ':' after a blank, outside quotes and before any ';'; npos if none.
+std::size_t statement_separator(std::string_view text) {
+    if (text.find(':') == std::string_view::npos && text.find('\\') == std::string_view::npos)
+        return std::string_view::npos;
+    QuoteState quotes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == ';') break; // the comment starts: no separator counts after it
+        if (!quotes.outside(c)) continue;
+        if (c == '\\' || (c == ':' && i > 0 && text[i - 1] == ' ')) return i;
+    }
+    return std::string_view::npos;
+}
+
+// The fields in their order in the record text, by the header slot of their
+// start; the length follows in the next slot.
+constexpr int field_count = 4;
+constexpr int start_slots[field_count] = {8, 10, 13, 15};
+constexpr int keyword_slot = 12;
+constexpr int text_length_slot = 17;
+
+// Reads the fields of a record one after the other from its text. Their
+// starts follow from the lengths, and a field cut at 255 yields only its part
+// inside the text.
+struct FieldReader {
+    const char* text;
+    std::size_t text_length;
+    std::size_t readable; // bytes of the store from text on
+    std::size_t start = 0;
+
+    void read(ShortText& field, std::size_t length) {
+        std::size_t begin = std::min(start, text_length);
+        std::size_t end = std::min(start + length, text_length);
+        start += length;
+        // Whole blocks where the store holds the bytes past the field, which
+        // is everywhere but at the very end of the store.
+        if (end - begin <= ShortText::max_block_count && end + ShortText::block_size <= readable)
+            field.assign_blocks(text + begin, end - begin);
+        else
+            field.assign_inline(std::string_view(text + begin, end - begin));
+    }
+};
+
 } // namespace
 
 void store_line_record(AsmState& state, const LineFields& fields) {
@@ -41,52 +99,68 @@ void store_line_record(AsmState& state, const LineFields& fields) {
     ++lines.statement_number;
     ++state.diagnostics.subline_number;
 
-    std::uint8_t record[record_header_size + ShortText::max_length + 1];
+    // The text is the fields one after the other, cut at 255, with one blank
+    // more to make its length even where there is room.
+    const ShortText* parts[field_count] = {&fields.label, &fields.opcode, &fields.operand,
+                                           &fields.comment};
+    std::size_t text_size = 0;
+    for (const ShortText* field : parts)
+        text_size = std::min(text_size + field->size(), ShortText::max_length);
+    bool padded = text_size % 2 == 1 && text_size < ShortText::max_length;
+    std::size_t size = record_header_size + text_size + (padded ? 1 : 0);
+
+    // The record is written in place in the store.
+    std::uint8_t* record =
+        lines.position < 0
+            ? nullptr
+            : state.store.place(size, lines.handle, static_cast<std::uint32_t>(lines.position));
+    if (record == nullptr) store_failure(state);
     put_int32(record, state.diagnostics.line_number);
     put_int32(record + 4, lines.statement_number);
-    record[12] = fields.keyword_index;
-
-    ShortText text;
-    const ShortText* parts[4] = {&fields.label, &fields.opcode, &fields.operand, &fields.comment};
-    const int header_slots[4] = {8, 10, 13, 15};
-    for (int i = 0; i < 4; ++i) {
+    record[keyword_slot] = fields.keyword_index;
+    record[text_length_slot] = static_cast<std::uint8_t>(size - record_header_size);
+    char* text = reinterpret_cast<char*>(record + record_header_size);
+    std::size_t filled = 0;
+    for (int i = 0; i < field_count; ++i) {
         const ShortText& field = *parts[i];
-        record[header_slots[i]] = field.empty() ? 0 : static_cast<std::uint8_t>(text.size() + 1);
-        record[header_slots[i] + 1] = static_cast<std::uint8_t>(field.size());
-        text.append(field);
+        record[start_slots[i]] = field.empty() ? 0 : static_cast<std::uint8_t>(filled + 1);
+        record[start_slots[i] + 1] = static_cast<std::uint8_t>(field.size());
+        std::size_t count = std::min(field.size(), ShortText::max_length - filled);
+        copy_short(text + filled, field.data(), count);
+        filled += count;
     }
-    if (text.size() % 2 == 1 && text.size() < ShortText::max_length) text.push_back(' ');
-    record[17] = static_cast<std::uint8_t>(text.size());
-    std::memcpy(record + record_header_size, text.data(), text.size());
+    if (padded) text[filled] = ' ';
 
-    std::size_t size = record_header_size + text.size();
-    if (lines.position < 0 ||
-        !state.store.write(size, record, lines.handle, static_cast<std::uint32_t>(lines.position)))
-        store_failure(state);
     lines.position += static_cast<std::int32_t>(size);
-    if (lines.sublines.size() <= static_cast<std::size_t>(lines.statement_number))
-        lines.sublines.resize(static_cast<std::size_t>(lines.statement_number) + 1, 0);
-    lines.sublines[static_cast<std::size_t>(lines.statement_number)] =
-        state.diagnostics.subline_number;
+    auto statement = static_cast<std::size_t>(lines.statement_number);
+    while (lines.sublines.size() <= statement)
+        lines.sublines.push_back(0);
+    lines.sublines[statement] = state.diagnostics.subline_number;
 }
 
 void fetch_line_record(AsmState& state, LineFields& fields) {
     LineStoreState& lines = state.lines;
     lines.record_position = lines.position;
-    // The record is read in place in the store.
-    const std::uint8_t* header = lines.position < 0
-                                     ? nullptr
-                                     : state.store.view(record_header_size, lines.handle,
-                                                        static_cast<std::uint32_t>(lines.position));
+    // The record is read in place in the store, with one range check for the
+    // header and the text.
+    std::size_t available = 0;
+    const std::uint8_t* header =
+        lines.position < 0
+            ? nullptr
+            : state.store.view_available(record_header_size, lines.handle,
+                                         static_cast<std::uint32_t>(lines.position), available);
     if (header == nullptr) store_failure(state);
     lines.position += static_cast<std::int32_t>(record_header_size);
-    std::size_t text_length = header[17];
-    const char* text = reinterpret_cast<const char*>(
-        state.store.view(text_length, lines.handle, static_cast<std::uint32_t>(lines.position)));
-    if (text == nullptr) store_failure(state);
+    std::size_t text_length = header[text_length_slot];
+    if (record_header_size + text_length > available) {
+        // The text runs past the block: the view fails with the store's error.
+        state.store.view(text_length, lines.handle, static_cast<std::uint32_t>(lines.position));
+        store_failure(state);
+    }
+    const char* text = reinterpret_cast<const char*>(header + record_header_size);
     lines.position += static_cast<std::int32_t>(text_length);
 
-    fields.keyword_index = header[12];
+    fields.keyword_index = header[keyword_slot];
     state.diagnostics.line_number = get_int32(header);
     std::int32_t statement = get_int32(header + 4);
     state.diagnostics.subline_number =
@@ -94,87 +168,64 @@ void fetch_line_record(AsmState& state, LineFields& fields) {
             ? lines.sublines[static_cast<std::size_t>(statement)]
             : 0;
 
-    // The fields follow each other in the text; their starts follow from the
-    // lengths, and a field cut at 255 yields only its part inside the text.
-    ShortText* parts[4] = {&fields.label, &fields.opcode, &fields.operand, &fields.comment};
-    const int length_slots[4] = {9, 11, 14, 16};
-    std::size_t start = 0;
-    for (int i = 0; i < 4; ++i) {
-        std::size_t length = header[length_slots[i]];
-        std::size_t begin = std::min(start, text_length);
-        std::size_t end = std::min(start + length, text_length);
-        parts[i]->assign(std::string_view(text + begin, end - begin));
-        start += length;
+    FieldReader reader{text, text_length, available - record_header_size};
+    reader.read(fields.label, header[start_slots[0] + 1]);
+    reader.read(fields.opcode, header[start_slots[1] + 1]);
+    reader.read(fields.operand, header[start_slots[2] + 1]);
+    reader.read(fields.comment, header[start_slots[3] + 1]);
+}
+
+std::string_view cut_statement(std::string_view& line) {
+    std::size_t separator = statement_separator(line);
+    if (separator == std::string_view::npos) {
+        std::string_view statement = line;
+        line = std::string_view();
+        return statement;
     }
+    std::string_view statement = trim_right_view(line.substr(0, separator));
+    line = trim_left_view(line.substr(separator + 1));
+    return statement;
 }
 
 ShortText next_statement(ShortText& line) {
-    std::string_view text = line.view();
-    if (text.find(" :") == std::string_view::npos && text.find('\\') == std::string_view::npos) {
-        ShortText statement = line;
-        line.clear();
-        return statement;
-    }
-    QuoteState quotes;
-    std::size_t separator = std::string_view::npos;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == ';') break; // the comment starts: no separator counts after it
-        if (!quotes.outside(c)) continue;
-        if (c == '\\' || (c == ':' && i > 0 && text[i - 1] == ' ')) {
-            separator = i;
-            break;
-        }
-    }
-    if (separator == std::string_view::npos) {
-        ShortText statement = line;
-        line.clear();
-        return statement;
-    }
-    ShortText statement(trim_right_view(text.substr(0, separator)));
-    line = ShortText(trim_left_view(text.substr(separator + 1)));
+    std::string_view rest = line.view();
+    ShortText statement(cut_statement(rest));
+    line.assign_inline(rest);
     return statement;
 }
 
 LineFields split_fields(std::string_view statement) {
     LineFields fields;
 
-    QuoteState quotes;
-    for (std::size_t i = 0; i < statement.size(); ++i) {
-        if (quotes.outside(statement[i]) && statement[i] == ';') {
-            fields.comment = trim_left_view(statement.substr(i + 1));
-            statement = trim_right_view(statement.substr(0, i));
-            break;
-        }
+    std::size_t comment = comment_start(statement);
+    if (comment != std::string_view::npos) {
+        fields.comment.assign_inline(trim_left_view(statement.substr(comment + 1)));
+        statement = trim_right_view(statement.substr(0, comment));
     }
 
-    ShortText word = upper_text(first_word(statement));
-    int first_keyword = 0;
-    bool is_label = false;
-    if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
-        is_label = true;
-    } else if (!word.empty() && word[0] == '.') {
-        is_label = false;
-    } else {
-        first_keyword = lookup_keyword(word);
-        is_label = first_keyword == 0;
-    }
+    // The first word is the opcode when it is a keyword or starts with ".",
+    // else the label; "+" and "-" words are always labels.
+    ShortText& word = fields.opcode;
+    assign_upper(word, first_word(statement));
+    bool sign_label = !word.empty() && (word[0] == '+' || word[0] == '-');
+    bool directive = !word.empty() && word[0] == '.';
+    int keyword = sign_label ? 0 : lookup_keyword(word);
+    bool is_label = sign_label || (keyword == 0 && !directive);
     if (is_label) {
-        fields.label = word;
+        fields.label.assign_inline(word);
         if (!word.empty() && word.back() == ':') fields.label.truncate(word.size() - 1);
         statement = trim_left_view(after_word(statement, word.size()));
+        assign_upper(fields.opcode, first_word(statement));
+        keyword = lookup_keyword(fields.opcode);
     }
+    fields.keyword_index = static_cast<std::uint8_t>(keyword);
+    statement = after_word(statement, fields.opcode.size());
 
-    ShortText opcode = upper_text(first_word(statement));
-    fields.opcode = opcode;
-    fields.keyword_index = static_cast<std::uint8_t>(lookup_keyword(opcode, first_keyword));
-    statement = after_word(statement, opcode.size());
-
-    ShortText operand(statement);
-    QuoteState operand_quotes;
-    for (std::size_t i = 0; i < operand.size(); ++i) {
-        if (operand_quotes.outside(operand[i])) operand[i] = upper_char(operand[i]);
+    // The operand is upper-cased outside quotes.
+    fields.operand.assign_inline(trim_left_view(statement.substr(0, ShortText::max_length)));
+    QuoteState quotes;
+    for (std::size_t i = 0; i < fields.operand.size(); ++i) {
+        if (quotes.outside(fields.operand[i])) fields.operand[i] = upper_char(fields.operand[i]);
     }
-    fields.operand = trim_left(operand);
     return fields;
 }

@@ -27,4 +27,6 @@ void fetch_line_record(AsmState& state, LineFields& fields);
 
 // Cuts off and returns the first statement of a physical line.
 ShortText next_statement(ShortText& line);
+// The same on a view: the statement and the rest of the line are parts of it.
+std::string_view cut_statement(std::string_view& line);
 LineFields split_fields(std::string_view statement);

@@ -1,5 +1,7 @@
 #include "source/loader.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,43 +16,96 @@ namespace {
 constexpr int max_include_depth = 16;
 
 // Reads physical lines from a byte file: LF, CR LF and lone CR end a line, and
-// so does the end of the file. A line longer than 255 bytes is cut there.
+// so does the end of the file. A line longer than 255 bytes is cut there, and
+// then its tabs are expanded.
 class LineReader {
   public:
-    explicit LineReader(ByteFile& file) : file_(file), buffer_(new std::uint8_t[buffer_size]) {}
+    explicit LineReader(ByteFile& file) : file_(file), buffer_(new char[buffer_size]) {}
 
-    bool next(ShortText& line) {
-        line.clear();
-        bool any = false;
-        while (true) {
-            if (position_ == filled_ && !refill()) return any;
-            any = true;
-            char c = static_cast<char>(buffer_[position_++]);
-            if (c == '\n') return true;
-            if (c == '\r') {
-                if (position_ == filled_) refill();
-                if (position_ < filled_ && buffer_[position_] == '\n') ++position_;
-                return true;
-            }
-            line.push_back(c);
+    // The next line, valid until the next call; false at the end of the file.
+    bool next(std::string_view& line) {
+        if (after_cr_) {
+            after_cr_ = false;
+            if (position_ == filled_) refill();
+            if (position_ < filled_ && buffer_[position_] == '\n') ++position_;
         }
+        if (position_ == filled_ && !refill()) return false;
+        std::size_t end = line_end();
+        if (end < filled_) {
+            // The usual case: the whole line lies in the buffer.
+            line = std::string_view(buffer_.get() + position_,
+                                    std::min(end - position_, ShortText::max_length));
+            bool tabs = next_tab_ < end;
+            end_line_at(end);
+            if (tabs) line = expand(line);
+            return true;
+        }
+        // A line that runs past the buffer is collected in a copy.
+        spill_.assign(std::string_view(buffer_.get() + position_, end - position_));
+        position_ = end;
+        while (refill()) {
+            end = line_end();
+            spill_.append(std::string_view(buffer_.get(), end));
+            position_ = end;
+            if (end < filled_) {
+                end_line_at(end);
+                break;
+            }
+        }
+        line = spill_.view();
+        if (line.find('\t') != std::string_view::npos) line = expand(line);
+        return true;
     }
 
   private:
+    // The first LF or CR from position_ on, or filled_.
+    std::size_t line_end() const { return find(position_, next_cr_, '\n'); }
+
+    // Steps over the line end at end; an LF right after a CR is skipped on the next call.
+    void end_line_at(std::size_t end) {
+        position_ = end + 1;
+        if (next_tab_ < position_) next_tab_ = find(position_, filled_, '\t');
+        if (buffer_[end] == '\r') {
+            after_cr_ = true;
+            next_cr_ = find(position_, filled_, '\r');
+        }
+    }
+
+    std::string_view expand(std::string_view line) {
+        expanded_ = expand_tabs(line);
+        return expanded_.view();
+    }
+
+    std::size_t find(std::size_t from, std::size_t to, char c) const {
+        const void* hit = std::memchr(buffer_.get() + from, c, to - from);
+        return hit == nullptr
+                   ? to
+                   : static_cast<std::size_t>(static_cast<const char*>(hit) - buffer_.get());
+    }
+
     bool refill() {
         if (at_end_) return false;
         filled_ = file_.read(buffer_.get(), buffer_size);
         position_ = 0;
         if (filled_ == 0) at_end_ = true;
+        next_cr_ = find(0, filled_, '\r');
+        next_tab_ = find(0, filled_, '\t');
         return filled_ > 0;
     }
 
     ByteFile& file_;
     static constexpr std::size_t buffer_size = 1 << 16;
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t filled_ = 0;
     std::size_t position_ = 0;
+    // The first CR and the first tab from position_ on, or filled_: searched
+    // once per buffer and again only after a line that reaches them.
+    std::size_t next_cr_ = 0;
+    std::size_t next_tab_ = 0;
+    bool after_cr_ = false;
     bool at_end_ = false;
+    ShortText spill_;
+    ShortText expanded_;
 };
 
 ShortText unquote_include_name(std::string_view operand) {
@@ -113,29 +168,30 @@ int act_on_statement(AsmState& state, const LineFields& fields) {
 }
 
 void store_block_line(AsmState& state, std::string_view line) {
-    ShortText text = trim_right(line);
+    std::string_view text = trim_right_view(line);
     LineFields fields;
-    ShortText upper = upper_text(text);
-    if (upper.view().substr(0, 4) == ".END") {
-        fields.opcode = upper;
-        std::string_view word = upper.view().substr(0, upper.view().find(' '));
-        fields.keyword_index = static_cast<std::uint8_t>(lookup_keyword(word));
+    if (upper_text(text.substr(0, 4)) == ".END") {
+        assign_upper(fields.opcode, text);
+        std::string_view upper = fields.opcode.view();
+        fields.keyword_index =
+            static_cast<std::uint8_t>(lookup_keyword(upper.substr(0, upper.find(' '))));
         state.block_mode = block_modes::normal;
     } else {
-        fields.label = text;
+        fields.label.assign(text);
     }
     store_line_record(state, fields);
 }
 
 int load_normal_line(AsmState& state, std::string_view physical_line) {
-    ShortText line = trim_right(trim_left_view(physical_line));
+    std::string_view line = trim_right_view(trim_left_view(physical_line));
     state.diagnostics.subline_number = 0;
     if (line.empty()) {
-        store_line_record(state, LineFields{});
+        static const LineFields no_fields{};
+        store_line_record(state, no_fields);
         return 0;
     }
     while (!line.empty()) {
-        ShortText statement = next_statement(line);
+        std::string_view statement = cut_statement(line);
         if (statement.empty()) continue;
         LineFields fields = split_fields(statement);
         store_line_record(state, fields);
@@ -146,7 +202,7 @@ int load_normal_line(AsmState& state, std::string_view physical_line) {
 }
 
 void load_block_statement_line(AsmState& state, std::string_view physical_line) {
-    ShortText line = trim_right(trim_left_view(physical_line));
+    std::string_view line = trim_right_view(trim_left_view(physical_line));
     state.diagnostics.subline_number = 0;
     if (line.empty()) return;
     LineFields fields = split_fields(line);
@@ -173,11 +229,10 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
     if (!file) throw IoFailure(error_code, "cannot read " + file_name);
 
     LineReader reader(*file);
-    ShortText raw;
+    std::string_view line;
     int result = 0;
-    while (reader.next(raw)) {
+    while (reader.next(line)) {
         ++state.diagnostics.line_number;
-        ShortText line = expand_tabs(raw);
         switch (state.block_mode) {
         case block_modes::normal:
         case block_modes::macro_body:

@@ -57,3 +57,32 @@ TEST(ShortTextTest, CutsAt255) {
     text.replace(0, 2, "");
     EXPECT_EQ(text.size(), 253u);
 }
+
+TEST(ShortTextTest, CopiesOfEveryLengthAreExact) {
+    std::string source;
+    for (int i = 0; i < 300; ++i)
+        source.push_back(static_cast<char>('!' + i % 90));
+    for (std::size_t length = 0; length <= source.size(); ++length) {
+        std::string_view part = std::string_view(source).substr(0, length);
+        std::string expected = source.substr(0, std::min<std::size_t>(length, 255));
+        ShortText copied(part);
+        EXPECT_EQ(copied.view(), expected);
+        ShortText inlined("xyz");
+        inlined.assign_inline(part);
+        EXPECT_EQ(inlined.view(), expected);
+        ShortText joined("ab");
+        joined.append(part);
+        EXPECT_EQ(joined.view(), "ab" + source.substr(0, std::min<std::size_t>(length, 253)));
+    }
+}
+
+TEST(ShortTextTest, InlinedAssignFromItsOwnTextMovesLikeMemmove) {
+    std::string source;
+    for (int i = 0; i < 255; ++i)
+        source.push_back(static_cast<char>('A' + i % 26));
+    for (std::size_t skip = 0; skip < source.size(); skip += 7) {
+        ShortText text(source);
+        text.assign_inline(text.view().substr(skip));
+        EXPECT_EQ(text.view(), source.substr(skip)) << skip;
+    }
+}

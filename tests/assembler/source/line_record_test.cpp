@@ -138,6 +138,26 @@ TEST(LineRecord, FieldsCutAt255YieldOnlyTheirPartInsideTheText) {
     EXPECT_TRUE(back.comment.empty());
 }
 
+TEST(LineRecord, FetchNearTheEndOfTheStoreYieldsTheSameFields) {
+    // The record text "LABELLDA#$1234,Xnote" is 20 bytes: 38 with the header.
+    for (std::uint32_t bytes_after : {0u, 1u, 15u, 16u, 17u, 40u}) {
+        TestAssembler test(1);
+        AsmState& state = test.state;
+        auto start = static_cast<std::int32_t>(state.store.block_size(state.lines.handle) - 38 -
+                                               bytes_after);
+        state.lines.position = start;
+        store_line_record(state, split_fields("label lda #$1234,x ; note"));
+        state.lines.position = start;
+        LineFields back;
+        fetch_line_record(state, back);
+        EXPECT_EQ(state.lines.position, start + 38) << bytes_after;
+        EXPECT_EQ(back.label, "LABEL") << bytes_after;
+        EXPECT_EQ(back.opcode, "LDA") << bytes_after;
+        EXPECT_EQ(back.operand, "#$1234,X") << bytes_after;
+        EXPECT_EQ(back.comment, "note") << bytes_after;
+    }
+}
+
 TEST(LineRecord, OverflowingTheStoreIsFatal) {
     TestAssembler test(1);
     AsmState& state = test.state;
