@@ -168,6 +168,9 @@ struct MacroState {
     std::array<MacroFrame, 15> frames;
     // By the record position of the definition.
     std::unordered_map<std::int32_t, MacroDefinition> definitions;
+    // The label, opcode and operand of the statement read last, where
+    // parameters were replaced in them.
+    std::array<ShortText, 3> substituted;
 };
 
 struct InterruptVectors {

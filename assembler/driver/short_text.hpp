@@ -68,16 +68,6 @@ class ShortText {
         copy_short(text_, text.data(), count);
         length_ = static_cast<std::uint8_t>(count);
     }
-    // Sets the text to count bytes at from, copied in whole blocks of
-    // block_size bytes: for a source that may be read up to the next multiple
-    // of block_size, and a count of at most max_block_count.
-    static constexpr std::size_t block_size = 16;
-    static constexpr std::size_t max_block_count = max_length / block_size * block_size;
-    void assign_blocks(const char* from, std::size_t count) {
-        for (std::size_t i = 0; i < count; i += block_size)
-            std::memcpy(text_ + i, from + i, block_size);
-        length_ = static_cast<std::uint8_t>(count);
-    }
     void append(std::string_view text) {
         std::size_t room = max_length - length_;
         std::size_t count = std::min(text.size(), room);

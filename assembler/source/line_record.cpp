@@ -70,25 +70,19 @@ constexpr int start_slots[field_count] = {8, 10, 13, 15};
 constexpr int keyword_slot = 12;
 constexpr int text_length_slot = 17;
 
-// Reads the fields of a record one after the other from its text. Their
+// Cuts the fields of a record one after the other from its text. Their
 // starts follow from the lengths, and a field cut at 255 yields only its part
 // inside the text.
 struct FieldReader {
     const char* text;
     std::size_t text_length;
-    std::size_t readable; // bytes of the store from text on
     std::size_t start = 0;
 
-    void read(ShortText& field, std::size_t length) {
+    std::string_view next(std::size_t length) {
         std::size_t begin = std::min(start, text_length);
         std::size_t end = std::min(start + length, text_length);
         start += length;
-        // Whole blocks where the store holds the bytes past the field, which
-        // is everywhere but at the very end of the store.
-        if (end - begin <= ShortText::max_block_count && end + ShortText::block_size <= readable)
-            field.assign_blocks(text + begin, end - begin);
-        else
-            field.assign_inline(std::string_view(text + begin, end - begin));
+        return std::string_view(text + begin, end - begin);
     }
 };
 
@@ -138,7 +132,7 @@ void store_line_record(AsmState& state, const LineFields& fields) {
     lines.sublines[statement] = state.diagnostics.subline_number;
 }
 
-void fetch_line_record(AsmState& state, LineFields& fields) {
+void fetch_statement(AsmState& state, StatementFields& fields) {
     LineStoreState& lines = state.lines;
     lines.record_position = lines.position;
     // The record is read in place in the store, with one range check for the
@@ -168,11 +162,21 @@ void fetch_line_record(AsmState& state, LineFields& fields) {
             ? lines.sublines[static_cast<std::size_t>(statement)]
             : 0;
 
-    FieldReader reader{text, text_length, available - record_header_size};
-    reader.read(fields.label, header[start_slots[0] + 1]);
-    reader.read(fields.opcode, header[start_slots[1] + 1]);
-    reader.read(fields.operand, header[start_slots[2] + 1]);
-    reader.read(fields.comment, header[start_slots[3] + 1]);
+    FieldReader reader{text, text_length};
+    fields.label = reader.next(header[start_slots[0] + 1]);
+    fields.opcode = reader.next(header[start_slots[1] + 1]);
+    fields.operand = reader.next(header[start_slots[2] + 1]);
+    fields.comment = reader.next(header[start_slots[3] + 1]);
+}
+
+void fetch_line_record(AsmState& state, LineFields& fields) {
+    StatementFields views;
+    fetch_statement(state, views);
+    fields.label.assign(views.label);
+    fields.opcode.assign(views.opcode);
+    fields.operand.assign(views.operand);
+    fields.comment.assign(views.comment);
+    fields.keyword_index = views.keyword_index;
 }
 
 std::string_view cut_statement(std::string_view& line) {

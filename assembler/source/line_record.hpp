@@ -20,9 +20,22 @@ struct LineFields {
     std::uint8_t keyword_index = 0;
 };
 
+// A statement as the passes read it: its fields as views of the record in the
+// line store (which stays unchanged while they are read), or of texts that
+// replace them.
+struct StatementFields {
+    std::string_view label;
+    std::string_view opcode;
+    std::string_view operand;
+    std::string_view comment;
+    std::uint8_t keyword_index = 0;
+};
+
 void store_line_record(AsmState& state, const LineFields& fields);
 // Reads the record at the line-store position and advances past it; sets the
 // line number and the statement's position within its line.
+void fetch_statement(AsmState& state, StatementFields& fields);
+// The same, with the fields copied.
 void fetch_line_record(AsmState& state, LineFields& fields);
 
 // Cuts off and returns the first statement of a physical line.

@@ -31,7 +31,7 @@ std::uint8_t assignment_size_code(std::string_view opcode) {
     return 0;
 }
 
-ErrorCode assign(AsmState& state, const LineFields& fields) {
+ErrorCode assign(AsmState& state, const StatementFields& fields) {
     EvalResult result = evaluate_expression(state, fields.operand);
     std::int32_t value = result.code != 0 ? 0 : result.value;
     state.statement.shown_value = value;
@@ -40,7 +40,7 @@ ErrorCode assign(AsmState& state, const LineFields& fields) {
     return result.code;
 }
 
-ErrorCode macro_directive(AsmState& state, const LineFields& fields) {
+ErrorCode macro_directive(AsmState& state, const StatementFields& fields) {
     ErrorCode status = 0;
     if (fields.opcode == ".ENDM") {
         if (state.macros.depth > 0) {
@@ -59,10 +59,10 @@ ErrorCode macro_directive(AsmState& state, const LineFields& fields) {
     return status;
 }
 
-ErrorCode macro_call(AsmState& state, const LineFields& fields) {
+ErrorCode macro_call(AsmState& state, const StatementFields& fields) {
     ErrorCode status = 0;
     if (fields.opcode.empty() && fields.operand.empty()) return 0;
-    std::string_view name = fields.opcode.view().substr(fields.opcode.empty() ? 0 : 1);
+    std::string_view name = fields.opcode.substr(fields.opcode.empty() ? 0 : 1);
     SymbolRecord macro;
     if (find_symbol_record(state, name, &macro) >= 0 && macro.size_code == macro_size_code)
         return call_macro(state, fields.operand, macro);
@@ -70,7 +70,7 @@ ErrorCode macro_call(AsmState& state, const LineFields& fields) {
     return status;
 }
 
-ErrorCode conditional_directive(AsmState& state, const LineFields& fields) {
+ErrorCode conditional_directive(AsmState& state, const StatementFields& fields) {
     if (fields.opcode == ".IF") {
         if_directive(state, fields.operand);
     } else if (fields.opcode == ".IFDEF") {
@@ -81,13 +81,13 @@ ErrorCode conditional_directive(AsmState& state, const LineFields& fields) {
     return 0;
 }
 
-ErrorCode width_directive(AsmState& state, const LineFields& fields) {
+ErrorCode width_directive(AsmState& state, const StatementFields& fields) {
     if (fields.opcode == ".MEM" || fields.opcode == ".MX") set_memory_width(state, fields.operand);
     if (fields.opcode == ".INDEX" || fields.opcode == ".MX") set_index_width(state, fields.operand);
     return 0;
 }
 
-ErrorCode control_directive(AsmState& state, const LineFields& fields) {
+ErrorCode control_directive(AsmState& state, const StatementFields& fields) {
     std::string_view opcode = fields.opcode;
     std::string_view operand = fields.operand;
     if (opcode == ".LROM")
@@ -124,7 +124,7 @@ int element_size(std::string_view opcode, std::string_view one, std::string_view
     return 0;
 }
 
-ErrorCode route_directive(AsmState& state, int keyword_class, const LineFields& fields) {
+ErrorCode route_directive(AsmState& state, int keyword_class, const StatementFields& fields) {
     std::string_view opcode = fields.opcode;
     switch (keyword_class) {
     case directive_class::assignment:
@@ -189,7 +189,7 @@ bool is_test_directive(std::string_view opcode) {
 
 } // namespace
 
-ErrorCode dispatch_statement(AsmState& state, const LineFields& fields) {
+ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
     const KeywordRow& row = keyword_row(fields.keyword_index);
     int group = row.group;
     if (group == directive_class::conditional) {
@@ -208,13 +208,13 @@ ErrorCode dispatch_statement(AsmState& state, const LineFields& fields) {
     return encode_instruction(state, group, fields.opcode, fields.operand, row.opcode);
 }
 
-ErrorCode comment_block_line(AsmState& state, const LineFields& fields) {
+ErrorCode comment_block_line(AsmState& state, const StatementFields& fields) {
     if (keyword_row(fields.keyword_index).group == directive_class::end)
         state.block_mode = block_modes::normal;
     return 0;
 }
 
-ErrorCode macro_body_line(AsmState& state, const LineFields& fields) {
+ErrorCode macro_body_line(AsmState& state, const StatementFields& fields) {
     if (keyword_row(fields.keyword_index).group == directive_class::macro &&
         fields.opcode == ".ENDM")
         state.block_mode = block_modes::normal;

@@ -7,6 +7,6 @@
 
 struct AsmState;
 
-ErrorCode dispatch_statement(AsmState& state, const LineFields& fields);
-ErrorCode comment_block_line(AsmState& state, const LineFields& fields);
-ErrorCode macro_body_line(AsmState& state, const LineFields& fields);
+ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields);
+ErrorCode comment_block_line(AsmState& state, const StatementFields& fields);
+ErrorCode macro_body_line(AsmState& state, const StatementFields& fields);

@@ -50,8 +50,8 @@ const MacroDefinition& read_definition(AsmState& state, std::int32_t position) {
     if (known != state.macros.definitions.end()) return known->second;
     LineStoreState& lines = state.lines;
     lines.position = position;
-    LineFields fields;
-    fetch_line_record(state, fields);
+    StatementFields fields;
+    fetch_statement(state, fields);
     MacroDefinition definition;
     definition.next_position = lines.position;
     definition.line_number = state.diagnostics.line_number;
@@ -126,15 +126,17 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
     return 0;
 }
 
-void substitute_parameters(AsmState& state, LineFields& fields) {
+void substitute_parameters(AsmState& state, StatementFields& fields) {
     const MacroFrame& frame = state.macros.frames[static_cast<std::size_t>(state.macros.depth - 1)];
-    for (ShortText* field : {&fields.label, &fields.opcode, &fields.operand}) {
+    std::string_view* views[3] = {&fields.label, &fields.opcode, &fields.operand};
+    for (std::size_t f = 0; f < 3; ++f) {
+        std::string_view& view = *views[f];
         bool may_match = false;
-        for (char c : field->view())
+        for (char c : view)
             may_match |= frame.name_starts[static_cast<unsigned char>(c)];
         if (!may_match) {
             // No name can be found, so the field keeps its length throughout.
-            if (field->size() > max_substituted_field) {
+            if (view.size() > max_substituted_field) {
                 for (std::size_t i = 0; i < frame.parameter_count; ++i) {
                     ErrorCode status = 0;
                     diagnose(state, errors::bad_macro_call, status);
@@ -142,16 +144,19 @@ void substitute_parameters(AsmState& state, LineFields& fields) {
             }
             continue;
         }
+        ShortText& field = state.macros.substituted[f];
+        field.assign(view);
         for (std::size_t i = 0; i < frame.parameter_count; ++i) {
-            if (field->size() > max_substituted_field) {
+            if (field.size() > max_substituted_field) {
                 ErrorCode status = 0;
                 diagnose(state, errors::bad_macro_call, status);
             }
             const ShortText& name = frame.parameter_names[i];
             if (name.empty()) continue;
-            std::size_t at = field->view().find(name.view());
+            std::size_t at = field.view().find(name.view());
             if (at != std::string_view::npos)
-                field->replace(at, name.size(), frame.argument_texts[i]);
+                field.replace(at, name.size(), frame.argument_texts[i]);
         }
+        view = field.view();
     }
 }

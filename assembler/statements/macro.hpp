@@ -10,5 +10,6 @@ struct AsmState;
 struct SymbolRecord;
 
 ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolRecord& macro);
-// Replaces the innermost frame's parameters in the label, opcode and operand.
-void substitute_parameters(AsmState& state, LineFields& fields);
+// Replaces the innermost frame's parameters in the label, opcode and operand;
+// a field that changes then views its new text in the macro state.
+void substitute_parameters(AsmState& state, StatementFields& fields);

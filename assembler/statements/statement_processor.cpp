@@ -38,7 +38,7 @@ void reset_pass_state(AsmState& state) {
     if (state.pc == -1) state.pc = 0x8000;
 }
 
-ErrorCode run_block_handler(AsmState& state, const LineFields& fields) {
+ErrorCode run_block_handler(AsmState& state, const StatementFields& fields) {
     switch (state.block_mode) {
     case block_modes::normal:
         return dispatch_statement(state, fields);
@@ -130,10 +130,10 @@ std::int32_t advance_pc(std::int32_t pc, std::int32_t length, bool linear) {
 
 std::int16_t process_pass(AsmState& state) {
     reset_pass_state(state);
-    LineFields fields;
+    StatementFields fields;
     while (state.lines.position < state.lines.end) {
         ++state.lines.statement_number;
-        fetch_line_record(state, fields);
+        fetch_statement(state, fields);
         if (state.macros.depth > 0) substitute_parameters(state, fields);
         std::int32_t listing_number = state.diagnostics.line_number;
         StatementState& statement = state.statement;
