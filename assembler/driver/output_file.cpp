@@ -3,20 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-constexpr std::size_t buffer_limit = 1 << 16;
-}
-
 OutputFile::OutputFile(std::unique_ptr<ByteFile> file, std::string name)
-    : file_(std::move(file)), name_(std::move(name)) {
-    buffer_.reserve(buffer_limit);
-}
+    : file_(std::move(file)), name_(std::move(name)),
+      buffer_(new std::uint8_t[buffer_limit]) {}
 
 OutputFile::~OutputFile() = default;
 
-void OutputFile::append(const void* data, std::size_t count) {
+void OutputFile::append_large(const void* data, std::size_t count) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (buffer_.size() + count > buffer_limit) flush();
+    flush();
     if (count >= buffer_limit) {
         file_->seek(size_);
         file_->write(bytes, count);
@@ -24,7 +19,8 @@ void OutputFile::append(const void* data, std::size_t count) {
         flushed_ = size_;
         return;
     }
-    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    std::memcpy(buffer_.get(), bytes, count);
+    used_ = count;
     size_ += count;
 }
 
@@ -57,11 +53,11 @@ void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t co
 }
 
 void OutputFile::flush() {
-    if (buffer_.empty()) return;
+    if (used_ == 0) return;
     file_->seek(flushed_);
-    file_->write(buffer_.data(), buffer_.size());
-    flushed_ += buffer_.size();
-    buffer_.clear();
+    file_->write(buffer_.get(), used_);
+    flushed_ += used_;
+    used_ = 0;
 }
 
 void OutputFile::close() {

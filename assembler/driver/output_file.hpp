@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "driver/file_system.hpp"
 
@@ -15,7 +15,16 @@ class OutputFile {
     ~OutputFile();
 
     const std::string& name() const { return name_; }
-    void append(const void* data, std::size_t count);
+    // Small pieces go straight into the buffer; the rest through append_large.
+    void append(const void* data, std::size_t count) {
+        if (count <= buffer_limit - used_) {
+            std::memcpy(buffer_.get() + used_, data, count);
+            used_ += count;
+            size_ += count;
+        } else {
+            append_large(data, count);
+        }
+    }
     void append_zeros(std::uint64_t count);
     void write_line(std::string_view text); // text + "\n"
     std::uint64_t size() const { return size_; }
@@ -26,9 +35,13 @@ class OutputFile {
     void close();
 
   private:
+    static constexpr std::size_t buffer_limit = 1 << 16;
+    void append_large(const void* data, std::size_t count);
+
     std::unique_ptr<ByteFile> file_;
     std::string name_;
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t used_ = 0;
     std::uint64_t size_ = 0;
     std::uint64_t flushed_ = 0;
 };
