@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -96,8 +97,22 @@ class ShortText {
     }
     // Replaces count bytes at pos with text; the result is cut at 255.
     void replace(std::size_t pos, std::size_t count, std::string_view text) {
-        erase(pos, count);
-        insert(pos, text);
+        std::less<const char*> before;
+        bool own_text = !before(text.data(), text_) && before(text.data(), text_ + max_length);
+        if (own_text || pos >= length_) {
+            erase(pos, count);
+            insert(pos, text);
+            return;
+        }
+        // The tail moves once, to where the new text ends.
+        count = std::min(count, length_ - pos);
+        std::size_t tail = length_ - pos - count;
+        std::size_t room = max_length - pos;
+        std::size_t put = std::min(text.size(), room);
+        std::size_t keep = std::min(tail, room - put);
+        std::memmove(text_ + pos + put, text_ + pos + count, keep);
+        if (put > 0) std::memcpy(text_ + pos, text.data(), put);
+        length_ = static_cast<std::uint8_t>(pos + put + keep);
     }
     void truncate(std::size_t length) {
         if (length < length_) length_ = static_cast<std::uint8_t>(length);

@@ -58,6 +58,34 @@ TEST(ShortTextTest, CutsAt255) {
     EXPECT_EQ(text.size(), 253u);
 }
 
+TEST(ShortTextTest, ReplaceMatchesCutStringModel) {
+    std::string pattern;
+    for (int i = 0; i < 300; ++i)
+        pattern.push_back(static_cast<char>('A' + i % 26));
+    const std::size_t lengths[] = {0, 1, 7, 200, 254, 255};
+    const std::size_t positions[] = {0, 1, 6, 100, 199, 254, 255};
+    const std::size_t counts[] = {0, 1, 3, 300};
+    const std::size_t text_lengths[] = {0, 1, 2, 60, 255};
+    for (std::size_t length : lengths) {
+        for (std::size_t pos : positions) {
+            for (std::size_t count : counts) {
+                for (std::size_t text_length : text_lengths) {
+                    std::string base = pattern.substr(0, length);
+                    std::string with(text_length, '#');
+                    std::string expected = base;
+                    if (pos < expected.size()) expected.erase(pos, count);
+                    expected.insert(std::min(pos, expected.size()), with);
+                    expected.resize(std::min<std::size_t>(expected.size(), 255));
+                    ShortText text(base);
+                    text.replace(pos, count, with);
+                    EXPECT_EQ(text.view(), expected)
+                        << length << " " << pos << " " << count << " " << text_length;
+                }
+            }
+        }
+    }
+}
+
 TEST(ShortTextTest, CopiesOfEveryLengthAreExact) {
     std::string source;
     for (int i = 0; i < 300; ++i)
