@@ -18,7 +18,7 @@ class OutputFile {
     // Small pieces go straight into the buffer; the rest through append_large.
     void append(const void* data, std::size_t count) {
         if (count <= buffer_limit - used_) {
-            std::memcpy(buffer_.get() + used_, data, count);
+            if (count > 0) std::memcpy(buffer_.get() + used_, data, count);
             used_ += count;
             size_ += count;
         } else {
