@@ -44,6 +44,20 @@ template <typename Handle> bool split_list(std::string_view list, Handle&& handl
     }
 }
 
+// The first occurrence of a non-empty name in a field, or npos: both are
+// short, so a plain walk beats the library search.
+std::size_t find_short(std::string_view field, std::string_view name) {
+    char first = name[0];
+    for (std::size_t at = 0; at + name.size() <= field.size(); ++at) {
+        if (field[at] != first) continue;
+        std::size_t k = 1;
+        while (k < name.size() && field[at + k] == name[k])
+            ++k;
+        if (k == name.size()) return at;
+    }
+    return std::string_view::npos;
+}
+
 // The definition record at position, read and split on its first call.
 const MacroDefinition& read_definition(AsmState& state, std::int32_t position) {
     auto known = state.macros.definitions.find(position);
@@ -153,7 +167,7 @@ void substitute_parameters(AsmState& state, StatementFields& fields) {
             }
             const ShortText& name = frame.parameter_names[i];
             if (name.empty()) continue;
-            std::size_t at = field.view().find(name.view());
+            std::size_t at = find_short(field.view(), name.view());
             if (at != std::string_view::npos)
                 field.replace(at, name.size(), frame.argument_texts[i]);
         }
