@@ -61,8 +61,25 @@ struct SymbolState {
     std::uint32_t capacity = 0;
     std::uint32_t block_bytes = 0;
     std::uint32_t count = 0;
+    // Record numbers in key order. Every relative label is in the index at
+    // once; the records of other names defined since the last merge wait in
+    // pending and join the index only when positions are first needed, so a
+    // pass-1 definition costs no search.
     std::vector<std::uint8_t> index_low;
     std::vector<std::uint8_t> index_high;
+    std::vector<std::uint16_t> pending;
+    // Pending records whose keys sort before every '+' key, and before every
+    // '-' key: what the positions of relative labels count beyond the index.
+    std::uint32_t pending_before_plus = 0;
+    std::uint32_t pending_before_minus = 0;
+    // The position the last relative-label lookup gave and its record number,
+    // valid while count is still label_lookup_count.
+    std::uint32_t label_lookup_position = 0;
+    std::uint32_t label_lookup_number = 0;
+    std::uint32_t label_lookup_count = 0;
+    // By the first byte and the length (3 for any longer) of the name: where
+    // the last search for such a name ended, where the next one starts.
+    std::array<std::uint32_t, 1024> search_ends{};
     // Open-addressing hash of record numbers by name and module, for the
     // names that are not relative labels; lookups then need no search.
     std::vector<std::uint16_t> hash_slots;

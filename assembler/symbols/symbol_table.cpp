@@ -103,10 +103,21 @@ std::string_view stored_name(const std::uint8_t* raw) {
                             std::min<std::size_t>(raw[2], max_name_length));
 }
 
-// The stored record at a position, in place; an unused position or one past
-// the block is a fatal store error.
+// Positions of the index hold the records that are not pending.
+std::uint32_t indexed_count(const SymbolState& symbols) {
+    return symbols.count - static_cast<std::uint32_t>(symbols.pending.size());
+}
+
+std::uint32_t indexed_number(const SymbolState& symbols, std::uint32_t position) {
+    return static_cast<std::uint32_t>(symbols.index_high[position]) * 256 +
+           symbols.index_low[position];
+}
+
+// The stored record at a position of the index, in place; an unused position
+// or one past the block is a fatal store error.
 const std::uint8_t* record_at(AsmState& state, std::uint32_t position) {
-    std::uint32_t number = position < max_symbols ? record_number_at(state, position) : max_symbols;
+    std::uint32_t number =
+        position < max_symbols ? indexed_number(state.symbols, position) : max_symbols;
     if (number >= max_symbols) store_failure(state);
     const std::uint8_t* raw =
         state.store.view(symbol_record_size, state.symbols.handle,
@@ -177,66 +188,155 @@ int compare_entry(AsmState& state, std::uint32_t position, const Probe& probe) {
     return compare_record(record_at(state, position), probe);
 }
 
-// First position whose key is not below probe (or, with after_equal, above it).
-// The store is checked once, as the first read would check it; the records of
-// the index (numbers below count) are then read in place, and any other
-// number takes the checked path with its failure.
+// First position of the index whose key is not below probe (or, with
+// after_equal, above it). Searches for names of one first byte and length
+// tend to land near each other (the labels of a run, in statement order, and
+// modules in source order), so the search gallops out from where the last
+// such search ended and then halves the range it has bracketed. The store is
+// checked once, as the first read would check it; the records of the index
+// are then read in place.
 std::uint32_t search_position(AsmState& state, const Probe& probe, bool after_equal) {
-    const SymbolState& symbols = state.symbols;
-    std::uint32_t low = 0;
-    std::uint32_t high = symbols.count;
-    if (low == high) return low;
+    SymbolState& symbols = state.symbols;
+    std::uint32_t entries = indexed_count(symbols);
+    if (entries == 0) return 0;
     if (state.store.view(symbol_record_size, symbols.handle, 0) == nullptr) store_failure(state);
     const std::uint8_t* block = state.store.block_data(symbols.handle);
+    // Whether the entry at position comes before the answer.
+    auto before = [&](std::uint32_t position) {
+        int order =
+            compare_record(block + indexed_number(symbols, position) * symbol_record_size, probe);
+        return order < 0 || (after_equal && order == 0);
+    };
+    std::size_t first = probe.name.empty() ? 0 : static_cast<unsigned char>(probe.name[0]);
+    std::uint32_t& last =
+        symbols.search_ends[first * 4 + std::min<std::size_t>(probe.name.size(), 3)];
+    std::uint32_t start = std::min(last, entries - 1);
+    // Positions below low come before the answer, those from high on do not.
+    std::uint32_t low;
+    std::uint32_t high;
+    std::uint32_t step = 1;
+    if (before(start)) {
+        low = start + 1;
+        while (start + step < entries && before(start + step)) {
+            low = start + step + 1;
+            step *= 2;
+        }
+        high = std::min(start + step, entries);
+    } else {
+        high = start;
+        while (step <= start && !before(start - step)) {
+            high = start - step;
+            step *= 2;
+        }
+        low = step <= start ? start - step + 1 : 0;
+    }
     while (low < high) {
         std::uint32_t middle = low + (high - low) / 2;
-        std::uint32_t number = record_number_at(state, middle);
-        const std::uint8_t* raw =
-            number < symbols.count ? block + number * symbol_record_size : record_at(state, middle);
-        int order = compare_record(raw, probe);
-        if (order < 0 || (after_equal && order == 0))
+        if (before(middle))
             low = middle + 1;
         else
             high = middle;
     }
+    last = low;
     return low;
 }
 
-void set_index(AsmState& state, std::uint32_t position, std::uint32_t number) {
-    state.symbols.index_low[position] = static_cast<std::uint8_t>(number & 0xFF);
-    state.symbols.index_high[position] = static_cast<std::uint8_t>(number >> 8);
+void set_index(SymbolState& symbols, std::uint32_t position, std::uint32_t number) {
+    symbols.index_low[position] = static_cast<std::uint8_t>(number & 0xFF);
+    symbols.index_high[position] = static_cast<std::uint8_t>(number >> 8);
+}
+
+// Puts number into the index of entries entries at position; the entries from
+// there move up one.
+void place_in_index(SymbolState& symbols, std::uint32_t entries, std::uint32_t position,
+                    std::uint32_t number) {
+    std::size_t tail = entries - position;
+    std::memmove(symbols.index_low.data() + position + 1, symbols.index_low.data() + position,
+                 tail);
+    std::memmove(symbols.index_high.data() + position + 1, symbols.index_high.data() + position,
+                 tail);
+    set_index(symbols, position, number);
+}
+
+// The probe of a stored record's full key.
+Probe record_probe(const std::uint8_t* raw) {
+    return Probe(stored_name(raw), read_u16(raw), read_i32(raw + 41), true);
+}
+
+// Joins the pending records to the index: sorted among themselves, then merged
+// from the back, so that each index entry moves once. Keys are distinct: a
+// pending record's name was in no record when it was defined.
+void merge_pending(AsmState& state) {
+    SymbolState& symbols = state.symbols;
+    std::vector<std::uint16_t>& pending = symbols.pending;
+    if (pending.empty()) return;
+    const std::uint8_t* block = state.store.block_data(symbols.handle);
+    auto raw_of = [block](std::uint32_t number) { return block + number * symbol_record_size; };
+    std::sort(pending.begin(), pending.end(), [&](std::uint16_t a, std::uint16_t b) {
+        return compare_record(raw_of(a), record_probe(raw_of(b))) < 0;
+    });
+    std::uint32_t from = indexed_count(symbols);
+    std::uint32_t to = symbols.count;
+    for (std::size_t j = pending.size(); j-- > 0;) {
+        Probe probe = record_probe(raw_of(pending[j]));
+        while (from > 0 && compare_record(raw_of(indexed_number(symbols, from - 1)), probe) > 0) {
+            --from;
+            --to;
+            set_index(symbols, to, indexed_number(symbols, from));
+        }
+        --to;
+        set_index(symbols, to, pending[j]);
+    }
+    pending.clear();
+    symbols.pending_before_plus = 0;
+    symbols.pending_before_minus = 0;
 }
 
 constexpr std::size_t hash_size = 65536; // a power of two above the largest capacity
 constexpr std::uint16_t empty_slot = 0xFFFF;
 
-// Four name bytes at a time, then the last ones singly; each step multiplies
-// and folds the high bits down so that every byte reaches the slot bits.
-std::size_t hash_of(std::string_view name, std::uint32_t module) {
-    std::uint32_t hash = 2166136261u ^ module;
-    std::size_t i = 0;
-    for (; i + 4 <= name.size(); i += 4) {
-        std::uint32_t word;
-        std::memcpy(&word, name.data() + i, 4);
-        hash = (hash ^ word) * 0x9E3779B1u;
-        hash ^= hash >> 15;
+// A name of at most 32 bytes in words of eight, padded with zeros as the
+// stored name bytes are: hashed and compared a word at a time.
+struct NameWords {
+    explicit NameWords(std::string_view name) : length(name.size()), count((name.size() + 7) / 8) {
+        std::memcpy(words, name.data(), length);
     }
-    for (; i < name.size(); ++i) {
-        hash = (hash ^ static_cast<std::uint8_t>(name[i])) * 0x9E3779B1u;
-        hash ^= hash >> 15;
+
+    std::uint64_t words[max_name_length / 8] = {};
+    std::size_t length;
+    std::size_t count;
+};
+
+// Each word is multiplied in and the high half folded down, so that every
+// name byte reaches the slot bits.
+std::size_t hash_of(const NameWords& name, std::uint32_t module) {
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = multiplier ^ module;
+    for (std::size_t i = 0; i < name.count; ++i) {
+        hash = (hash ^ name.words[i]) * multiplier;
+        hash ^= hash >> 32;
     }
-    return (hash ^ (hash >> 16)) & (hash_size - 1);
+    return static_cast<std::size_t>(hash ^ (hash >> 16)) & (hash_size - 1);
+}
+
+bool holds_name(const std::uint8_t* raw, const NameWords& name, std::uint32_t module) {
+    if (raw[2] != name.length || read_u16(raw) != module) return false;
+    for (std::size_t i = 0; i < name.count; ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, raw + 3 + 8 * i, 8);
+        if (word != name.words[i]) return false;
+    }
+    return true;
 }
 
 // The slot holding the record of name and module, or the empty slot where it would go.
-std::size_t hash_slot(const AsmState& state, std::string_view name, std::uint32_t module) {
+std::size_t hash_slot(const AsmState& state, const NameWords& name, std::uint32_t module) {
     const SymbolState& symbols = state.symbols;
     const std::uint8_t* block = state.store.block_data(symbols.handle);
     for (std::size_t slot = hash_of(name, module);; slot = (slot + 1) & (hash_size - 1)) {
         std::uint16_t number = symbols.hash_slots[slot];
-        if (number == empty_slot) return slot;
-        const std::uint8_t* bytes = block + number * symbol_record_size;
-        if (read_u16(bytes) == module && stored_name(bytes) == name) return slot;
+        if (number == empty_slot || holds_name(block + number * symbol_record_size, name, module))
+            return slot;
     }
 }
 
@@ -288,45 +388,63 @@ void decode_into(const std::uint8_t* bytes, SymbolRecord& record) {
     record.statement = read_i32(bytes + 41);
 }
 
-// A new record at number count, placed in the index at position; or the one's
-// complement of the position of the entry with an equal key. name is at most
-// 32 bytes.
-std::int32_t insert_record(AsmState& state, std::string_view name, std::int32_t value,
-                           std::uint8_t size_code) {
+// A new record at number count; name is at most 32 bytes. The record is
+// written first: past the end of the block its place is refused, which gives
+// the fatal report its store error text.
+std::uint32_t append_record(AsmState& state, std::string_view name, std::uint32_t module,
+                            std::int32_t value, std::uint8_t size_code) {
     SymbolState& symbols = state.symbols;
-    std::uint32_t module = module_of(state, name);
-    std::int32_t statement = state.lines.statement_number;
-    Probe probe(name, module, statement, true);
-    std::uint32_t position = search_position(state, probe, false);
-    if (position < symbols.count && compare_entry(state, position, probe) == 0)
-        return ~static_cast<std::int32_t>(position);
-    std::array<std::uint8_t, symbol_record_size> bytes{};
+    std::uint32_t number = symbols.count;
+    std::uint8_t* bytes =
+        state.store.place(symbol_record_size, symbols.handle,
+                          number * static_cast<std::uint32_t>(symbol_record_size));
+    if (bytes == nullptr) store_failure(state);
+    std::memset(bytes, 0, symbol_record_size);
     bytes[0] = static_cast<std::uint8_t>(module & 0xFF);
     bytes[1] = static_cast<std::uint8_t>(module >> 8);
     bytes[2] = static_cast<std::uint8_t>(name.size());
-    if (!name.empty()) std::memcpy(bytes.data() + 3, name.data(), name.size());
-    write_i32(bytes.data() + 35, value);
+    if (!name.empty()) std::memcpy(bytes + 3, name.data(), name.size());
+    write_i32(bytes + 35, value);
     bytes[39] = size_code;
     bytes[40] = static_cast<std::uint8_t>(state.pass);
-    write_i32(bytes.data() + 41, statement);
-    // The record is written first: past the end of the block the copy itself
-    // fails, which gives the fatal report its store error text.
-    std::uint32_t number = symbols.count;
-    if (!state.store.write(symbol_record_size, bytes.data(), symbols.handle,
-                           number * static_cast<std::uint32_t>(symbol_record_size)) ||
-        number >= symbols.capacity)
-        store_failure(state);
-    std::size_t tail = symbols.count - position;
-    std::memmove(symbols.index_low.data() + position + 1, symbols.index_low.data() + position,
-                 tail);
-    std::memmove(symbols.index_high.data() + position + 1, symbols.index_high.data() + position,
-                 tail);
-    set_index(state, position, number);
+    write_i32(bytes + 41, state.lines.statement_number);
+    if (number >= symbols.capacity) store_failure(state);
     ++symbols.count;
     remember_definition(state, number);
+    return number;
+}
+
+// A new record placed in the index at once: the position, or the one's
+// complement of the position of the entry with an equal key.
+std::int32_t insert_indexed(AsmState& state, std::string_view name, std::int32_t value,
+                            std::uint8_t size_code) {
+    std::uint32_t module = module_of(state, name);
+    Probe probe(name, module, state.lines.statement_number, true);
+    std::uint32_t position = search_position(state, probe, false);
+    std::uint32_t entries = indexed_count(state.symbols);
+    if (position < entries && compare_entry(state, position, probe) == 0)
+        return ~static_cast<std::int32_t>(position);
+    std::uint32_t number = append_record(state, name, module, value, size_code);
+    place_in_index(state.symbols, entries, position, number);
     if (!is_relative_name(name))
-        symbols.hash_slots[hash_slot(state, name, module)] = static_cast<std::uint16_t>(number);
+        state.symbols.hash_slots[hash_slot(state, NameWords(name), module)] =
+            static_cast<std::uint16_t>(number);
     return static_cast<std::int32_t>(position);
+}
+
+// A new record of a name that is no relative label and in no record yet, left
+// pending; slot is the empty hash slot where the name goes. Its key begins
+// with the name, or for an empty name (module 0) with the blank of the module
+// column.
+void defer_record(AsmState& state, std::string_view name, std::uint32_t module, std::int32_t value,
+                  std::uint8_t size_code, std::size_t slot) {
+    SymbolState& symbols = state.symbols;
+    std::uint32_t number = append_record(state, name, module, value, size_code);
+    symbols.hash_slots[slot] = static_cast<std::uint16_t>(number);
+    symbols.pending.push_back(static_cast<std::uint16_t>(number));
+    unsigned char first = name.empty() ? ' ' : static_cast<unsigned char>(name[0]);
+    if (first < '+') ++symbols.pending_before_plus;
+    if (first < '-') ++symbols.pending_before_minus;
 }
 
 } // namespace
@@ -382,6 +500,11 @@ bool init_symbol_table(AsmState& state) {
     symbols.pass3_read_value.assign(max_symbols, 0);
     symbols.pass3_read.assign(max_symbols, 0);
     symbols.definition_hints.clear();
+    symbols.pending.clear();
+    symbols.pending_before_plus = 0;
+    symbols.pending_before_minus = 0;
+    symbols.label_lookup_count = 0;
+    symbols.search_ends.fill(0);
     if (!state.store.alloc(kilobytes, symbols.handle)) {
         symbols.capacity = 0;
         return false;
@@ -403,46 +526,61 @@ void release_symbol_table(AsmState& state) {
     std::vector<std::int32_t>().swap(symbols.pass3_read_value);
     std::vector<std::uint8_t>().swap(symbols.pass3_read);
     std::vector<std::uint16_t>().swap(symbols.definition_hints);
+    std::vector<std::uint16_t>().swap(symbols.pending);
 }
 
-std::uint32_t record_number_at(const AsmState& state, std::uint32_t position) {
-    return static_cast<std::uint32_t>(state.symbols.index_high[position]) * 256 +
-           state.symbols.index_low[position];
+std::uint32_t record_number_at(AsmState& state, std::uint32_t position) {
+    SymbolState& symbols = state.symbols;
+    if (!symbols.pending.empty()) {
+        if (symbols.label_lookup_count == symbols.count &&
+            position == symbols.label_lookup_position)
+            return symbols.label_lookup_number;
+        merge_pending(state);
+    }
+    return indexed_number(symbols, position);
 }
 
 SymbolRecord read_symbol_at(AsmState& state, std::uint32_t position) {
+    merge_pending(state);
     return SymbolRecord::decode(record_at(state, position));
 }
 
-void write_symbol_at(AsmState& state, std::uint32_t position, const SymbolRecord& record,
-                     std::uint32_t record_number) {
-    set_index(state, position, record_number);
-    auto bytes = record.encode();
-    if (!state.store.write(symbol_record_size, bytes.data(), state.symbols.handle,
-                           record_number * static_cast<std::uint32_t>(symbol_record_size)))
-        store_failure(state);
-}
+namespace {
 
-std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* found) {
-    if (state.symbols.count == 0) return -1;
+// Lowest position of the index whose name and module match, or -1.
+std::int32_t lowest_indexed(AsmState& state, std::string_view name) {
+    if (indexed_count(state.symbols) == 0) return -1;
     Probe probe = run_probe(name, module_of(state, name));
     std::uint32_t position = search_position(state, probe, false);
-    if (position >= state.symbols.count || compare_entry(state, position, probe) != 0) return -1;
-    if (found) decode_into(record_at(state, position), *found);
+    if (position >= indexed_count(state.symbols) || compare_entry(state, position, probe) != 0)
+        return -1;
     return static_cast<std::int32_t>(position);
+}
+
+} // namespace
+
+std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* found) {
+    merge_pending(state);
+    std::int32_t position = lowest_indexed(state, name);
+    if (position >= 0 && found)
+        decode_into(record_at(state, static_cast<std::uint32_t>(position)), *found);
+    return position;
 }
 
 std::int32_t find_symbol_record(AsmState& state, std::string_view name, SymbolRecord* found) {
     if (state.symbols.count == 0 || name.empty()) return -1;
     if (is_relative_name(name)) {
-        std::int32_t position = find_symbol(state, name, found);
-        return position < 0 ? -1
-                            : static_cast<std::int32_t>(
-                                  record_number_at(state, static_cast<std::uint32_t>(position)));
+        // Relative labels are never pending: the index alone holds them.
+        std::int32_t position = lowest_indexed(state, name);
+        if (position < 0) return -1;
+        auto at = static_cast<std::uint32_t>(position);
+        if (found) decode_into(record_at(state, at), *found);
+        return static_cast<std::int32_t>(indexed_number(state.symbols, at));
     }
     // A reference longer than a stored name finds nothing.
     if (name.size() > max_name_length) return -1;
-    std::uint16_t number = state.symbols.hash_slots[hash_slot(state, name, module_of(state, name))];
+    std::uint16_t number =
+        state.symbols.hash_slots[hash_slot(state, NameWords(name), module_of(state, name))];
     if (number == empty_slot) return -1;
     if (found) {
         const std::uint8_t* block = state.store.block_data(state.symbols.handle);
@@ -459,18 +597,30 @@ std::int32_t find_relative_label(AsmState& state, std::string_view name, SymbolR
     Probe run_only = run_probe(name, module);
     // The run of this name and module is in statement order: the entry just
     // before the current statement's key is the nearest '-' label, the one
-    // just after it the next '+' label.
+    // just after it the next '+' label. Any key between a label of the run and
+    // the current statement's key shares their name and module column, so it
+    // is a relative label too and no pending record comes between: the index
+    // alone decides.
     std::uint32_t after = search_position(state, full_probe, true);
     if (name[0] == '-' && after == 0) return -1;
     std::uint32_t position = name[0] == '-' ? after - 1 : after;
-    if (position >= symbols.count || compare_entry(state, position, run_only) != 0) return -1;
+    if (position >= indexed_count(symbols) || compare_entry(state, position, run_only) != 0)
+        return -1;
     if (found) decode_into(record_at(state, position), *found);
-    return static_cast<std::int32_t>(position);
+    // A pending key never begins with '+' or '-', so its first byte alone
+    // tells whether it sorts before the label.
+    std::uint32_t before =
+        name[0] == '+' ? symbols.pending_before_plus : symbols.pending_before_minus;
+    symbols.label_lookup_position = position + before;
+    symbols.label_lookup_number = indexed_number(symbols, position);
+    symbols.label_lookup_count = symbols.count;
+    return static_cast<std::int32_t>(symbols.label_lookup_position);
 }
 
 std::int32_t insert_symbol(AsmState& state, SymbolRecord record) {
     record.name.truncate(max_name_length);
-    return insert_record(state, record.name.view(), record.value, record.size_code);
+    merge_pending(state);
+    return insert_indexed(state, record.name.view(), record.value, record.size_code);
 }
 
 void define_symbol(AsmState& state, std::string_view name, std::int32_t value,
@@ -479,36 +629,43 @@ void define_symbol(AsmState& state, std::string_view name, std::int32_t value,
     // A name defined again where it was first defined is found through the
     // statement's hint, any other known name but a relative label through the
     // hash: neither needs a search.
-    std::int32_t known = hinted_definition(state, name, module_of(state, name));
-    if (known < 0 && !is_relative_name(name)) known = find_symbol_record(state, name, nullptr);
+    SymbolState& symbols = state.symbols;
+    bool relative = is_relative_name(name);
+    std::uint32_t module = module_of(state, name);
+    std::int32_t known = hinted_definition(state, name, module);
+    if (known < 0 && !relative) {
+        std::size_t slot = hash_slot(state, NameWords(name), module);
+        if (symbols.hash_slots[slot] == empty_slot) {
+            // No record has this name and module, so none has an equal key.
+            defer_record(state, name, module, value, size_code, slot);
+            return;
+        }
+        known = symbols.hash_slots[slot];
+    }
     std::uint32_t number;
     if (known >= 0) {
         number = static_cast<std::uint32_t>(known);
     } else {
-        std::int32_t result = insert_record(state, name, value, size_code);
+        std::int32_t result = insert_indexed(state, name, value, size_code);
         if (result >= 0) return;
-        number = record_number_at(state, static_cast<std::uint32_t>(~result));
+        number = indexed_number(symbols, static_cast<std::uint32_t>(~result));
         // An equal relative key was first defined at this very statement.
-        if (is_relative_name(name)) remember_definition(state, number);
+        remember_definition(state, number);
     }
     // Only the value and the pass change: they are rewritten in place, the
     // size code between them as it was.
-    const std::uint8_t* raw = state.store.block_data(state.symbols.handle) +
-                              number * static_cast<std::uint32_t>(symbol_record_size);
-    std::uint8_t stored[6];
-    write_i32(stored, value);
-    stored[4] = raw[39];
-    stored[5] = raw[40];
-    if (stored[5] == state.pass) {
+    std::uint32_t offset = number * static_cast<std::uint32_t>(symbol_record_size);
+    bool same_pass = state.store.block_data(symbols.handle)[offset + 40] == state.pass;
+    if (same_pass) {
         ErrorCode status = 0;
         diagnose(state, errors::duplicate_symbol, status);
     } else {
         check_phase(state, number, value);
-        stored[5] = static_cast<std::uint8_t>(state.pass);
     }
-    if (!state.store.write(sizeof stored, stored, state.symbols.handle,
-                           number * static_cast<std::uint32_t>(symbol_record_size) + 35))
-        store_failure(state);
+    std::uint8_t* stored = state.store.place(6, symbols.handle, offset + 35);
+    if (stored == nullptr) store_failure(state);
+    write_i32(stored, value);
+    if (!same_pass) stored[5] = static_cast<std::uint8_t>(state.pass);
 }
 
 void define_symbol(AsmState& state, SymbolRecord record) {

@@ -1,5 +1,7 @@
 // The sorted symbol table: fixed-size records in the store, a sorted index of
-// record numbers in two byte planes, binary search by symbol key.
+// record numbers in two byte planes, binary search by symbol key. Names that
+// are not relative labels are found through a hash; their new records join
+// the index only when a position is first asked for.
 #pragma once
 
 #include <array>
@@ -37,10 +39,10 @@ ShortText symbol_key(const SymbolRecord& record, bool with_statement);
 bool init_symbol_table(AsmState& state);
 void release_symbol_table(AsmState& state);
 
-std::uint32_t record_number_at(const AsmState& state, std::uint32_t position);
+// Positions are those of the table in key order; reading one may first join
+// the records still pending to the index.
+std::uint32_t record_number_at(AsmState& state, std::uint32_t position);
 SymbolRecord read_symbol_at(AsmState& state, std::uint32_t position);
-void write_symbol_at(AsmState& state, std::uint32_t position, const SymbolRecord& record,
-                     std::uint32_t record_number);
 
 // Lowest position whose name and module match, or -1; fills found on success.
 // Only the record: record_number is the record's number, or -1.

@@ -242,6 +242,121 @@ TEST(SymbolHints, DefinitionsFindTheirOwnRecord) {
     }
 }
 
+// Definitions of names that are not relative labels join the index only when
+// a position is asked for. A table built by definitions must answer every
+// reader as one whose records were all placed in the index at once: the
+// positions of relative labels (which count the waiting records before them),
+// their record numbers, and the whole order, also when more records wait
+// after a reader has joined the earlier ones.
+TEST(SymbolPending, ReadersSeeTheTableAsIfEveryRecordWereIndexed) {
+    struct Step {
+        std::int32_t statement;
+        std::uint32_t module;
+        const char* name;
+        bool read_order = false; // then every position is read (the waiting records join)
+    };
+    struct Case {
+        const char* title;
+        std::vector<Step> steps;
+        int errors;
+    };
+    // '!', '*' and the empty name sort before '+'; ',' between '+' and '-'.
+    const Case cases[] = {
+        {"labels among names that sort before, between and after them",
+         {{1, 0, "A"},
+          {2, 0, "-"},
+          {3, 0, "!X"},
+          {4, 0, "+"},
+          {5, 0, "*"},
+          {6, 0, ","},
+          {7, 0, ""},
+          {8, 0, "--"},
+          {9, 0, "B"},
+          {10, 0, "-"},
+          {11, 0, "+"},
+          {12, 0, "!"}},
+         0},
+        {"more records wait after a reader joined the first ones",
+         {{1, 0, "!A"},
+          {2, 0, "-"},
+          {3, 0, ",A", true},
+          {4, 0, "*B"},
+          {5, 0, "+"},
+          {6, 0, "!C", true},
+          {7, 0, "-"},
+          {8, 0, ",D"},
+          {9, 0, "-"}},
+         0},
+        {"local names and labels of several modules, some of five digits",
+         {{1, 1, "-"},
+          {2, 1, "@L"},
+          {3, 10000, "-"},
+          {4, 10000, "@L"},
+          {5, 2, "+"},
+          {6, 2, "@L"},
+          {7, 1, "-"},
+          {8, 10001, "!Y"},
+          {9, 10000, "+"},
+          {10, 2, "@M", true},
+          {11, 1, "@M"},
+          {12, 1, "-"}},
+         0},
+        {"an empty name defined twice is a duplicate", {{1, 0, ""}, {2, 0, "-"}, {3, 0, ""}}, 1},
+    };
+    const char* references[] = {"+", "-", "--", "++"};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.title);
+        TestAssembler by_definition{2}; // a pass that counts errors
+        TestAssembler at_once{2};
+        AsmState& defined = by_definition.state;
+        AsmState& indexed = at_once.state;
+        auto order_of = [](AsmState& state) {
+            std::vector<std::string> order;
+            for (std::uint32_t p = 0; p < state.symbols.count; ++p) {
+                SymbolRecord record = read_symbol_at(state, p);
+                order.push_back(std::to_string(record_number_at(state, p)) + ":" +
+                                symbol_key(record, true).str());
+            }
+            return order;
+        };
+        std::uint32_t last_found = 0;
+        for (const Step& step : test.steps) {
+            for (AsmState* state : {&defined, &indexed}) {
+                state->lines.statement_number = step.statement;
+                state->modules.current = step.module;
+            }
+            define_symbol(defined, step.name, step.statement, 0);
+            SymbolRecord record;
+            record.name = step.name;
+            insert_symbol(indexed, record);
+            // The position the last lookup gave, read again after the definition.
+            if (step.read_order) {
+                EXPECT_EQ(record_number_at(defined, last_found),
+                          record_number_at(indexed, last_found));
+            }
+            for (std::int32_t statement : {0, step.statement}) {
+                defined.lines.statement_number = indexed.lines.statement_number = statement;
+                for (const char* name : references) {
+                    SCOPED_TRACE(std::string(name) + " at " + std::to_string(statement));
+                    SymbolRecord found;
+                    std::int32_t position = find_relative_label(defined, name, &found);
+                    ASSERT_EQ(position, find_relative_label(indexed, name));
+                    if (position < 0) continue;
+                    auto at = static_cast<std::uint32_t>(position);
+                    EXPECT_EQ(record_number_at(defined, at), record_number_at(indexed, at));
+                    EXPECT_EQ(found.name.view(), name);
+                    last_found = at;
+                }
+            }
+            if (step.read_order) {
+                EXPECT_EQ(order_of(defined), order_of(indexed));
+            }
+        }
+        EXPECT_EQ(order_of(defined), order_of(indexed));
+        EXPECT_EQ(defined.diagnostics.error_count, test.errors);
+    }
+}
+
 TEST(SymbolStore, FullTableIsAFatalStoreFailure) {
     // 13 KB beside the line store: 267 records sized, a block of 11 KB that holds 244.
     TestAssembler assembler(1, 2048 + 13);
