@@ -247,7 +247,7 @@ ErrorCode encode_from_table(AsmState& state, int group, std::string_view opcode,
     }
     ParsedOperand parsed = parse_for(state, group, opcode, operand);
     status = parsed.status;
-    std::vector<std::uint8_t>& bytes = state.statement.bytes;
+    std::uint8_t* bytes = state.statement.bytes.data(); // held across the byte stores
     for (int i = 1; i <= 3; ++i)
         bytes[i] = byte_of(parsed.value, i - 1);
     std::string_view mnemonic = opcode.substr(0, 3);

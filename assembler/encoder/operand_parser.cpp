@@ -37,7 +37,11 @@ bool in_range(std::int32_t value, std::int32_t high) {
 }
 
 OperandWidth suffix_width(std::string_view opcode) {
-    if (opcode.find('.') == std::string_view::npos) return OperandWidth::auto_;
+    // A plain walk: the opcode is a few characters, mostly without a '.'.
+    std::size_t i = 0;
+    while (i < opcode.size() && opcode[i] != '.')
+        ++i;
+    if (i == opcode.size()) return OperandWidth::auto_;
     if (contains(opcode, ".B")) return OperandWidth::byte;
     if (contains(opcode, ".W")) return OperandWidth::word;
     if (contains(opcode, ".L")) return OperandWidth::long_;
@@ -94,11 +98,13 @@ ShortText expression_text(const AsmState& state, std::string_view operand) {
 struct OperandScan {
     std::size_t commas = 0;
     std::size_t last_comma = 0;
-    bool square = false;  // '[' or ']'
-    bool round = false;   // '(' or ')'
-    bool comma_x = false; // ",X"
-    bool comma_y = false; // ",Y"
-    bool comma_s = false; // ",S"
+    bool square = false;       // '[' or ']'
+    bool round = false;        // '(' or ')'
+    bool square_close = false; // ']'
+    bool round_close = false;  // ')'
+    bool comma_x = false;      // ",X"
+    bool comma_y = false;      // ",Y"
+    bool comma_s = false;      // ",S"
 };
 
 // The characters the scan stops at.
@@ -123,8 +129,10 @@ OperandScan scan_operand(std::string_view text) {
             scan.comma_s |= next == 'S';
         } else if (c == '[' || c == ']') {
             scan.square = true;
+            scan.square_close |= c == ']';
         } else {
             scan.round = true;
+            scan.round_close |= c == ')';
         }
     }
     return scan;
@@ -251,9 +259,9 @@ AddrMode choose_mode(const AsmState& state, std::string_view operand, const Oper
     parsed.check_value = parsed.value;
     if (operand == "A") return AddrMode::accumulator;
     if (starts_with(operand, '#')) return AddrMode::immediate;
-    if (starts_with(operand, '(') && contains(operand, ")"))
+    if (starts_with(operand, '(') && scan.round_close)
         return parenthesised_mode(state, operand, scan, parsed);
-    if (starts_with(operand, '[') && contains(operand, "]")) return bracketed_mode(operand, scan);
+    if (starts_with(operand, '[') && scan.square_close) return bracketed_mode(operand, scan);
     return plain_mode(state, scan, parsed);
 }
 

@@ -23,20 +23,30 @@ std::size_t item_length(std::string_view list) {
     return list.size();
 }
 
-void append_element(StatementState& statement, std::uint32_t value, int size) {
+// The next count bytes of the statement, zero-filled when new; the bytes hold
+// 256 and grow only for long lists.
+std::uint8_t* append_room(StatementState& statement, std::size_t count) {
     auto at = static_cast<std::size_t>(statement.length);
-    if (statement.bytes.size() < at + size) statement.bytes.resize(at + size, 0);
+    if (statement.bytes.size() < at + count) statement.bytes.resize(at + count, 0);
+    statement.length += static_cast<std::int32_t>(count);
+    return statement.bytes.data() + at;
+}
+
+// An element of size bytes, low byte first.
+void put_element(std::uint8_t* out, std::uint32_t value, int size) {
     for (int i = 0; i < size; ++i)
-        statement.bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    statement.length += size;
+        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // Each character up to the closing quote (or the item's end) is one element.
 void append_string(StatementState& statement, std::string_view item, int size) {
     std::string_view body = item.substr(1);
     body = body.substr(0, body.find(item.front()));
-    for (char c : body)
-        append_element(statement, static_cast<unsigned char>(c), size);
+    std::uint8_t* out = append_room(statement, body.size() * static_cast<std::size_t>(size));
+    for (char c : body) {
+        put_element(out, static_cast<unsigned char>(c), size);
+        out += size;
+    }
 }
 
 ErrorCode data_range_error(std::int32_t value, int size) {
@@ -62,7 +72,8 @@ ErrorCode define_data(AsmState& state, std::string_view operand, int element_siz
         if (result.code != 0) status = result.code;
         std::int32_t value = result.code != 0 ? 0 : result.value;
         if (ErrorCode code = data_range_error(value, element_size)) diagnose(state, code, status);
-        append_element(state.statement, static_cast<std::uint32_t>(value), element_size);
+        put_element(append_room(state.statement, static_cast<std::size_t>(element_size)),
+                    static_cast<std::uint32_t>(value), element_size);
     }
     return status;
 }

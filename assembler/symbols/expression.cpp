@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/asm_state.hpp"
+#include "driver/short_text.hpp"
 #include "driver/text_format.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -150,6 +151,7 @@ std::int32_t apply(AsmState& state, Op op, std::int32_t left, std::int32_t right
 }
 
 void report(AsmState& state, ErrorCode code) {
+    if (code == 0) return; // nothing to report, and diagnose would change nothing
     ErrorCode status = 0;
     diagnose(state, code, status);
 }
@@ -415,7 +417,7 @@ struct CacheKey {
 constexpr std::size_t cache_slots = std::size_t{1} << 17;
 constexpr std::size_t cache_pool_limit = std::size_t{4} << 20;
 constexpr std::size_t cache_term_bytes = 12;
-constexpr std::size_t cache_header_bytes = 12;
+constexpr std::size_t cache_header_bytes = 14;
 
 // Mixes the key word and the text eight bytes at a time.
 std::size_t cache_hash(const CacheKey& key) {
@@ -433,8 +435,35 @@ std::size_t cache_hash(const CacheKey& key) {
     return static_cast<std::size_t>(hash ^ (hash >> 32)) & (cache_slots - 1);
 }
 
-// An entry: [key word, 8][flat length][term count][pass last read][unsettled][text][flat]
-// [operators][terms of 12 bytes: kind, prefixes, begin, length, value, record].
+// Whether the bytes at stored are the text: a few word loads for the short
+// texts of most expressions (overlapping ones at the end), no library call.
+inline bool same_bytes(const std::uint8_t* stored, std::string_view text) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    auto word8 = [](const void* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    auto word4 = [](const void* at) {
+        std::uint32_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (word8(stored + i) != word8(p + i)) return false;
+        return word8(stored + n - 8) == word8(p + n - 8);
+    }
+    if (n >= 4) return word4(stored) == word4(p) && word4(stored + n - 4) == word4(p + n - 4);
+    if (n == 0) return true;
+    return stored[0] == static_cast<std::uint8_t>(p[0]) &&
+           stored[n / 2] == static_cast<std::uint8_t>(p[n / 2]) &&
+           stored[n - 1] == static_cast<std::uint8_t>(p[n - 1]);
+}
+
+// An entry: [key word, 8][flat length][term count][pass last read][unsettled][entry size, 2]
+// [text][flat][operators][terms of 12 bytes: kind, prefixes, begin, length, value, record].
 // An entry is unsettled while one of its terms is of kind other: it is then
 // read again from its text once in each later pass, so that forward
 // references join in.
@@ -462,13 +491,16 @@ struct CacheEntry {
         const std::uint8_t* bytes = term(k);
         return flat().substr(bytes[2], bytes[3]);
     }
-    std::size_t size() const { return static_cast<std::size_t>(term(count()) - base); }
+    std::size_t size() const {
+        std::uint16_t size;
+        std::memcpy(&size, base + 12, sizeof size);
+        return size;
+    }
 
     bool matches(const CacheKey& key) const {
         std::uint64_t word;
         std::memcpy(&word, base, sizeof word);
-        return word == key.word &&
-               std::memcmp(base + cache_header_bytes, key.text.data(), key.text.size()) == 0;
+        return word == key.word && same_bytes(base + cache_header_bytes, key.text);
     }
     void store_term(std::size_t k, const TermInfo& info) const {
         std::uint8_t* bytes = term(k);
@@ -479,33 +511,36 @@ struct CacheEntry {
     }
 };
 
-// A term of kind symbol or other: the symbol's record read again, or the text.
-std::int32_t reread_term_value(AsmState& state, const std::uint8_t* term, std::string_view flat) {
-    if (term[0] == TermInfo::symbol) {
-        std::uint32_t record;
-        std::memcpy(&record, term + 8, 4);
-        const std::uint8_t* raw =
-            state.store.block_data(state.symbols.handle) + record * symbol_record_size;
-        SymbolRecord read;
-        std::memcpy(&read.value, raw + 35, 4); // stored little-endian, as this machine is
-        read.pass = raw[40];
-        note_symbol_read(state, record, read);
-        auto bits = static_cast<std::uint32_t>(read.value);
-        std::uint8_t prefixes = term[1];
-        if (prefixes & 8) bits &= 0xFFFF;
-        if (prefixes & 16) bits = (bits >> 16) & 0xFFFF;
-        if (prefixes & 2) bits &= 0xFF;
-        if (prefixes & 4) bits = (bits >> 8) & 0xFF;
-        if (prefixes & 1) bits = 0u - bits;
-        return static_cast<std::int32_t>(bits);
-    }
+// A term of kind symbol: the value in the symbol's record, read again.
+std::int32_t reread_symbol_value(AsmState& state, const std::uint8_t* term) {
+    std::uint32_t record;
+    std::memcpy(&record, term + 8, 4);
+    const std::uint8_t* raw =
+        state.store.block_data(state.symbols.handle) + record * symbol_record_size;
+    SymbolRecord read;
+    std::memcpy(&read.value, raw + 35, 4); // stored little-endian, as this machine is
+    read.pass = raw[40];
+    note_symbol_read(state, record, read);
+    auto bits = static_cast<std::uint32_t>(read.value);
+    std::uint8_t prefixes = term[1];
+    if (prefixes & 8) bits &= 0xFFFF;
+    if (prefixes & 16) bits = (bits >> 16) & 0xFFFF;
+    if (prefixes & 2) bits &= 0xFF;
+    if (prefixes & 4) bits = (bits >> 8) & 0xFF;
+    if (prefixes & 1) bits = 0u - bits;
+    return static_cast<std::int32_t>(bits);
+}
+
+// A term of kind other: read from its text.
+std::int32_t reread_term_text(AsmState& state, const std::uint8_t* term, std::string_view flat) {
     EvalResult result = evaluate_term(state, flat.substr(term[2], term[3]));
     report(state, result.code);
     return result.value;
 }
 
 std::int32_t cached_term_value(AsmState& state, const std::uint8_t* term, std::string_view flat) {
-    if (term[0] != TermInfo::constant) return reread_term_value(state, term, flat);
+    if (term[0] == TermInfo::symbol) return reread_symbol_value(state, term);
+    if (term[0] == TermInfo::other) return reread_term_text(state, term, flat);
     std::int32_t value;
     std::memcpy(&value, term + 4, 4);
     return value;
@@ -528,16 +563,17 @@ std::int32_t evaluate_and_note(AsmState& state, const CacheEntry& entry) {
 }
 
 // The value of a cached text, straight from the entry's bytes.
-std::int32_t cached_value(AsmState& state, const CacheEntry& entry) {
+EvalResult cached_value(AsmState& state, const CacheEntry& entry) {
     if (entry.unsettled() && entry.pass() != state.pass) {
         entry.pass() = static_cast<std::uint8_t>(state.pass);
-        return evaluate_and_note(state, entry);
+        return {evaluate_and_note(state, entry), 0};
     }
     const std::uint8_t* terms = entry.term(0);
     std::string_view flat = entry.flat();
-    return evaluate_tokens(state, entry.count(), entry.ops(), [&](std::size_t k) {
+    std::int32_t value = evaluate_tokens(state, entry.count(), entry.ops(), [&](std::size_t k) {
         return cached_term_value(state, terms + k * cache_term_bytes, flat);
     });
+    return {value, 0};
 }
 
 // Adds an entry for a text read as tokens; null when the cache is full.
@@ -556,10 +592,12 @@ std::uint8_t* cache_insert(AsmState& state, const CacheKey& key, std::size_t slo
     p[9] = static_cast<std::uint8_t>(tokens.count);
     p[10] = static_cast<std::uint8_t>(state.pass);
     p[11] = 0;
+    auto entry_size = static_cast<std::uint16_t>(size); // at most 1355 bytes
+    std::memcpy(p + 12, &entry_size, sizeof entry_size);
     p += cache_header_bytes;
-    std::memcpy(p, key.text.data(), key.text.size());
+    copy_short(reinterpret_cast<char*>(p), key.text.data(), key.text.size());
     p += key.text.size();
-    std::memcpy(p, flat.data(), flat.size());
+    copy_short(reinterpret_cast<char*>(p), flat.data(), flat.size());
     p += flat.size();
     for (std::size_t k = 0; k + 1 < tokens.count; ++k)
         *p++ = static_cast<std::uint8_t>(tokens.ops[k]);
@@ -889,39 +927,30 @@ std::int32_t flat_text_value(AsmState& state, std::string_view text, bool shortc
     return flat_value(state, work, shortcuts);
 }
 
-// The value of an expression; without shortcuts, by the rewriting alone.
-EvalResult expression_value(AsmState& state, std::string_view text, bool shortcuts) {
-    // A relative-label operand: '-', '--', '+', '+++' ...
-    if (!text.empty() && (text[0] == '+' || text[0] == '-') &&
-        (text.size() == 1 || text[1] == text[0])) {
-        ShortText name = strip_spaces(text);
-        EvalResult result = evaluate_term(state, name.view());
-        if (result.code != 0) {
-            ErrorCode status = 0;
-            diagnose(state, result.code, status);
-            result.value = 0;
-        }
-        return result;
+// A relative-label operand: '-', '--', '+', '+++' ...
+bool is_relative_operand(std::string_view text) {
+    return !text.empty() && (text[0] == '+' || text[0] == '-') &&
+           (text.size() == 1 || text[1] == text[0]);
+}
+
+EvalResult relative_operand_value(AsmState& state, std::string_view text) {
+    ShortText name = strip_spaces(text);
+    EvalResult result = evaluate_term(state, name.view());
+    if (result.code != 0) {
+        ErrorCode status = 0;
+        diagnose(state, result.code, status);
+        result.value = 0;
     }
-    // Texts longer than an entry's length byte (no field is) are not cached.
-    if (!shortcuts || text.size() > ShortText::max_length)
-        return read_expression(state, text, shortcuts, nullptr, 0);
-    const CacheKey key(state, text);
+    return result;
+}
+
+// The value of a text whose entry is not at the cursor: from the entry the
+// hash finds, else read from the text (and entered in the cache).
+EvalResult looked_up_value(AsmState& state, const CacheKey& key) {
     EvalCacheState& cache = state.eval_cache;
     if (cache.slots.empty()) {
         cache.slots.assign(cache_slots, 0);
         cache.pool.reserve(cache_pool_limit); // entries never move
-    }
-    if (cache.cursor_pass != state.pass) {
-        cache.cursor_pass = state.pass;
-        cache.cursor = 0;
-    }
-    if (cache.cursor < cache.pool.size()) {
-        CacheEntry entry{cache.pool.data() + cache.cursor};
-        if (entry.matches(key)) {
-            cache.cursor += entry.size();
-            return {cached_value(state, entry), 0};
-        }
     }
     std::size_t slot = cache_hash(key);
     for (; cache.slots[slot] != 0; slot = (slot + 1) & (cache_slots - 1)) {
@@ -931,10 +960,32 @@ EvalResult expression_value(AsmState& state, std::string_view text, bool shortcu
             // A text read again (an entry behind the cursor) leaves the cursor
             // where the sequence goes on; one ahead of it means texts were skipped.
             if (at >= cache.cursor) cache.cursor = at + entry.size();
-            return {cached_value(state, entry), 0};
+            return cached_value(state, entry);
         }
     }
-    return read_expression(state, text, true, &key, slot);
+    return read_expression(state, key.text, true, &key, slot);
+}
+
+// The value of an expression; without shortcuts, by the rewriting alone.
+EvalResult expression_value(AsmState& state, std::string_view text, bool shortcuts) {
+    if (is_relative_operand(text)) return relative_operand_value(state, text);
+    // Texts longer than an entry's length byte (no field is) are not cached.
+    if (!shortcuts || text.size() > ShortText::max_length)
+        return read_expression(state, text, shortcuts, nullptr, 0);
+    const CacheKey key(state, text);
+    EvalCacheState& cache = state.eval_cache;
+    if (cache.cursor_pass != state.pass) {
+        cache.cursor_pass = state.pass;
+        cache.cursor = 0;
+    }
+    if (cache.cursor < cache.pool.size()) {
+        CacheEntry entry{cache.pool.data() + cache.cursor};
+        if (entry.matches(key)) {
+            cache.cursor += entry.size();
+            return cached_value(state, entry);
+        }
+    }
+    return looked_up_value(state, key);
 }
 
 // An expression read from its text. With a key, a text the token reader takes
