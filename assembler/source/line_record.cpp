@@ -162,6 +162,18 @@ void fetch_statement(AsmState& state, StatementFields& fields) {
             ? lines.sublines[static_cast<std::size_t>(statement)]
             : 0;
 
+    std::size_t lengths[field_count];
+    std::size_t total = 0;
+    for (int i = 0; i < field_count; ++i)
+        total += lengths[i] = header[start_slots[i] + 1];
+    if (total <= text_length) {
+        // The usual case: no field was cut at 255.
+        fields.label = std::string_view(text, lengths[0]);
+        fields.opcode = std::string_view(text + lengths[0], lengths[1]);
+        fields.operand = std::string_view(text + lengths[0] + lengths[1], lengths[2]);
+        fields.comment = std::string_view(text + lengths[0] + lengths[1] + lengths[2], lengths[3]);
+        return;
+    }
     FieldReader reader{text, text_length};
     fields.label = reader.next(header[start_slots[0] + 1]);
     fields.opcode = reader.next(header[start_slots[1] + 1]);

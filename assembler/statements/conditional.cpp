@@ -43,13 +43,6 @@ bool symbol_defined_in_pass(AsmState& state, std::string_view name) {
 
 } // namespace
 
-bool statement_active(const AsmState& state) {
-    const ConditionalState& conditional = state.conditional;
-    if (conditional.depth == 0) return true;
-    if (conditional.depth < 0) return false;
-    return (conditional.levels[static_cast<std::size_t>(conditional.depth - 1)] & 1) != 0;
-}
-
 void if_directive(AsmState& state, std::string_view operand) {
     state.statement.force_list = true;
     ShortText text = strip_spaces(operand);

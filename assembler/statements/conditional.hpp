@@ -1,11 +1,16 @@
 // Conditional assembly: a stack of levels; only the top decides.
 #pragma once
 
+#include "driver/asm_state.hpp"
+
 #include <string_view>
 
-struct AsmState;
-
-bool statement_active(const AsmState& state);
+inline bool statement_active(const AsmState& state) {
+    const ConditionalState& conditional = state.conditional;
+    if (conditional.depth == 0) return true;
+    if (conditional.depth < 0) return false;
+    return (conditional.levels[static_cast<std::size_t>(conditional.depth - 1)] & 1) != 0;
+}
 void if_directive(AsmState& state, std::string_view operand);
 void ifdef_directive(AsmState& state, std::string_view operand);
 void ifndef_directive(AsmState& state, std::string_view operand);
