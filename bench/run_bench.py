@@ -15,7 +15,10 @@ gives its wall and user time; ca65 and ld65 count as one run of two processes
 process started from this (large) script would inherit the script's own
 high-water mark of resident memory at exec, so it cannot be measured here.
 
-Usage: run_bench.py --build DIR [--sizes 10000,50000] [--runs 21] [--warmup 3]
+Every timed run is pinned to one processor (--cpu, default the last one the
+script may use), so that no run is moved between processors halfway.
+
+Usage: run_bench.py --build DIR [--sizes 10000,50000] [--runs 21] [--warmup 3] [--cpu N]
        run_bench.py --build DIR --check-only [--sizes 3000] [--seeds 1,2,3]
 """
 
@@ -301,9 +304,9 @@ def mb(kilobytes):
     return "n/a" if kilobytes is None else "%.1f" % (kilobytes / 1024)
 
 
-def report(asm_rows, pelkor_rows, runs, warmup):
-    print("Machine: %s; median of %d runs after %d warm-up runs, the tools taking turns."
-          % (machine(), runs, warmup))
+def report(asm_rows, pelkor_rows, runs, warmup, cpu):
+    print("Machine: %s; median of %d runs after %d warm-up runs, the tools taking turns%s."
+          % (machine(), runs, warmup, "" if cpu is None else ", all on processor %d" % cpu))
     print()
     print("Statements 1 is a program of one instruction: the fixed cost of each tool.")
     print()
@@ -325,6 +328,20 @@ def report(asm_rows, pelkor_rows, runs, warmup):
             print("| %s | %s | %s | %s |" % (label, ms(r["wall"]), ms(r["cpu"]), mb(r["peak"])))
 
 
+def pin_to_cpu(requested):
+    """Pins this script, and so every process it starts, to one processor: no run
+    is moved between processors halfway. Returns the processor, or None."""
+    if requested == -1 or not hasattr(os, "sched_setaffinity"):
+        return None
+    allowed = sorted(os.sched_getaffinity(0))
+    cpu = allowed[-1] if requested is None else requested
+    if cpu not in allowed:
+        raise BenchError("processor %d is not available (allowed: %s)"
+                         % (cpu, ",".join(map(str, allowed))))
+    os.sched_setaffinity(0, {cpu})
+    return cpu
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", required=True, help="CMake build directory (Release)")
@@ -335,6 +352,9 @@ def main():
     parser.add_argument("--check-only", action="store_true",
                         help="only check that the three assemblers agree, for every seed")
     parser.add_argument("--seeds", default="1", help="generator seeds for --check-only")
+    parser.add_argument("--cpu", type=int, default=None,
+                        help="processor every timed run is pinned to (default: the last one "
+                             "this script may use; -1: no pinning)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     vorn = os.path.join(build, "assembler", "vorn")
@@ -350,12 +370,13 @@ def main():
                 for seed in (int(s) for s in args.seeds.split(",")):
                     prepare(vorn, work, size, seed)
             return 0
+        cpu = pin_to_cpu(args.cpu)
         asm_rows = bench_assemblers(vorn, work, sizes, args.runs, args.warmup)
         pelkor_rows = [] if args.no_pelkor else bench_pelkor(pelkor, work, args.runs, args.warmup)
     except (BenchError, gen_program.GenerationError) as error:
         print("bench: %s" % error, file=sys.stderr)
         return 1
-    report(asm_rows, pelkor_rows, args.runs, args.warmup)
+    report(asm_rows, pelkor_rows, args.runs, args.warmup, cpu)
     return 0
 
 
