@@ -53,6 +53,12 @@ struct LineStoreState {
     // the statement number stored in the record (from 1).
     std::vector<std::uint8_t> sublines;
     std::uint8_t include_depth = 0;
+    // The block of handle as a checked store access last found it, used
+    // directly while the store's generation stays the same (0: none yet).
+    std::uint8_t* block = nullptr;
+    std::uint32_t block_size = 0;
+    std::uint32_t block_generation = 0;
+    ExtHandle block_handle = 0;
 };
 
 struct SymbolState {

@@ -114,6 +114,10 @@ class ShortText {
         if (put > 0) std::memcpy(text_ + pos, text.data(), put);
         length_ = static_cast<std::uint8_t>(pos + put + keep);
     }
+    // Sets the length (at most 255) after the bytes were written through data().
+    void set_size(std::size_t length) {
+        length_ = static_cast<std::uint8_t>(std::min(length, max_length));
+    }
     void truncate(std::size_t length) {
         if (length < length_) length_ = static_cast<std::uint8_t>(length);
     }

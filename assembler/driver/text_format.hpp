@@ -2,6 +2,7 @@
 // the line splitter. Their edge behaviour is part of every output format.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -51,6 +52,20 @@ inline void assign_upper(ShortText& result, std::string_view text) {
     result.assign_inline(text);
     for (std::size_t i = 0; i < result.size(); ++i)
         result[i] = upper_char(result[i]);
+}
+
+// Sets result to the text up to its first blank, upper-cased, in one walk;
+// returns the length of that word in the text.
+inline std::size_t assign_upper_word(ShortText& result, std::string_view text) {
+    std::size_t limit = std::min(text.size(), ShortText::max_length);
+    char* out = result.data();
+    std::size_t length = 0;
+    while (length < limit && text[length] != ' ') {
+        out[length] = upper_char(text[length]);
+        ++length;
+    }
+    result.set_size(length);
+    return length;
 }
 
 // Trimming as views, for scanning without copies.

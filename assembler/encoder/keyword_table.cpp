@@ -1,7 +1,9 @@
 #include "encoder/keyword_table.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // Row 0 stands for no keyword: its lower-case name never matches an
 // upper-cased word.
@@ -229,19 +231,53 @@ constexpr std::array<std::uint8_t, hash_size> hash_slots = [] {
     return slots;
 }();
 
+// The loads below give the first byte lowest, as pack() does, on a
+// little-endian machine only.
+static_assert(std::endian::native == std::endian::little);
+
+std::uint64_t load_bytes(const char* bytes, std::size_t count) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes, count);
+    return value;
+}
+
+// The word (1 to 16 bytes) packed as pack() does, read with a few loads that
+// may overlap: an overlapping byte holds the same value in both, so or-ing
+// them in place gives each byte once.
+PackedWord pack_word(const char* bytes, std::size_t length) {
+    PackedWord packed;
+    packed.length = length;
+    if (length >= 8) {
+        packed.head = load_bytes(bytes, 8);
+        if (length > 8) packed.tail = load_bytes(bytes + length - 8, 8) >> (8 * (16 - length));
+    } else if (length >= 4) {
+        packed.head = load_bytes(bytes, 4) | load_bytes(bytes + length - 4, 4) << (8 * (length - 4));
+    } else {
+        auto byte = [&](std::size_t i) {
+            return static_cast<std::uint64_t>(static_cast<std::uint8_t>(bytes[i])) << (8 * i);
+        };
+        packed.head = byte(0) | byte(length / 2) | byte(length - 1);
+    }
+    return packed;
+}
+
 } // namespace
 
 int lookup_keyword(std::string_view word, int start_index) {
     // A "." after the first character starts a size suffix, which takes no
     // part in the lookup; a word that begins with "." is looked up whole.
     if (word.empty()) return 0;
-    bool suffix_allowed = word[0] != '.';
-    PackedWord packed;
-    for (char c : word) {
-        if (c == '.' && suffix_allowed && packed.length > 0) break;
-        if (packed.length == max_word_length) return 0;
-        packed.add(c);
+    std::size_t length = 1;
+    if (word[0] == '.') {
+        length = word.size();
+    } else {
+        // Only the first 17 bytes matter: a longer name is no keyword.
+        std::size_t limit = std::min(word.size(), max_word_length + 1);
+        while (length < limit && word[length] != '.')
+            ++length;
     }
+    if (length > max_word_length) return 0;
+    PackedWord packed = pack_word(word.data(), length);
     for (std::size_t slot = keyword_hash(packed); hash_slots[slot] != 0;
          slot = (slot + 1) & (hash_size - 1)) {
         int index = hash_slots[slot];

@@ -90,6 +90,7 @@ std::uint16_t ExtStore::largest_free_kb() const {
 }
 
 bool ExtStore::alloc(std::uint16_t kilobytes, ExtHandle& handle) {
+    ++generation_;
     if (kilobytes > budget_kb_ - used_kb_) {
         last_error_ = ext_error::no_free_memory;
         return false;
@@ -116,6 +117,7 @@ bool ExtStore::alloc(std::uint16_t kilobytes, ExtHandle& handle) {
 }
 
 bool ExtStore::free(ExtHandle handle) {
+    ++generation_;
     ExtBlock* data = block(handle);
     if (!data) {
         last_error_ = ext_error::invalid_handle;

@@ -95,13 +95,31 @@ class ExtStore {
         const ExtBlock* data = block(handle);
         return data ? data->data() : nullptr;
     }
+    // The data and size of a valid block, for a reader that keeps them
+    // while generation() stays the same; false for an invalid handle. Sets
+    // no error.
+    bool block_extent(ExtHandle handle, std::uint8_t*& data, std::uint32_t& size) {
+        ExtBlock* found = block(handle);
+        if (found == nullptr) return false;
+        data = found->data();
+        size = static_cast<std::uint32_t>(found->size());
+        return true;
+    }
     std::uint32_t block_size(ExtHandle handle) const {
         const ExtBlock* data = block(handle);
         return data ? static_cast<std::uint32_t>(data->size()) : 0;
     }
 
     // Makes the next copy fail, to test the fatal path.
-    void fail_next_copy() { fail_next_ = true; }
+    void fail_next_copy() {
+        fail_next_ = true;
+        ++generation_;
+    }
+
+    // Changes whenever a view taken before may no longer be valid or a copy
+    // may fail where it did not: on every alloc, free and forced failure. A
+    // reader that keeps the data and size of a block checks it before each use.
+    std::uint32_t generation() const { return generation_; }
 
   private:
     static constexpr std::size_t max_copy = 65535;
@@ -130,6 +148,7 @@ class ExtStore {
     bool present_ = false;
     bool fail_next_ = false;
     std::uint8_t last_error_ = 0;
+    std::uint32_t generation_ = 1;
     std::vector<ExtBlock> blocks_; // handle h is blocks_[h - 1]
     std::vector<std::uint8_t> in_use_;
 };

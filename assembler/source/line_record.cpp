@@ -1,6 +1,7 @@
 #include "source/line_record.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "driver/asm_state.hpp"
 #include "driver/diagnostics.hpp"
@@ -24,18 +25,55 @@ std::int32_t get_int32(const std::uint8_t* bytes) {
     return static_cast<std::int32_t>(pattern);
 }
 
-std::string_view first_word(std::string_view text) {
-    std::size_t length = 0;
-    while (length < text.size() && text[length] != ' ')
-        ++length;
-    return text.substr(0, length);
-}
-
 // Removes the first word and the one blank after it.
 std::string_view after_word(std::string_view text, std::size_t word_length) {
     text.remove_prefix(word_length);
     if (!text.empty() && text[0] == ' ') text.remove_prefix(1);
     return text;
+}
+
+constexpr std::uint64_t each_byte = 0x0101010101010101u;
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
+
+// True when one of the eight bytes equals c.
+bool has_byte(std::uint64_t bytes, char c) {
+    std::uint64_t diff = bytes ^ (static_cast<std::uint8_t>(c) * each_byte);
+    return ((diff - each_byte) & ~diff & high_bits) != 0;
+}
+
+// The eight bytes with the letters a to z upper-cased, as upper_char does:
+// a byte below 0x80 is a lower-case letter when its high bit is clear, it
+// reaches 'a' and does not pass 'z'; each such byte loses its 0x20 bit.
+std::uint64_t upper_eight(std::uint64_t bytes) {
+    std::uint64_t low = bytes & ~high_bits;
+    std::uint64_t from_a = low + (0x80 - 'a') * each_byte;
+    std::uint64_t past_z = low + (0x7F - 'z') * each_byte;
+    std::uint64_t lower = from_a & ~past_z & ~bytes & high_bits;
+    return bytes ^ (lower >> 2);
+}
+
+// Copies the text to out, upper-cased outside quotes: a quote opens a run
+// that only the same character closes, and the run is copied as it is.
+// Eight bytes at a time up to the first quote, then byte by byte.
+void copy_upper_outside_quotes(char* out, std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text.data() + i, 8);
+        if (has_byte(bytes, '"') || has_byte(bytes, '\'')) break;
+        bytes = upper_eight(bytes);
+        std::memcpy(out + i, &bytes, 8);
+    }
+    while (i < text.size()) {
+        char c = text[i];
+        out[i++] = upper_char(c);
+        if (c != '"' && c != '\'') continue;
+        while (i < text.size()) {
+            char quoted = text[i];
+            out[i++] = quoted;
+            if (quoted == c) break;
+        }
+    }
 }
 
 // Position of the first ';' outside quotes, or npos.
@@ -86,6 +124,45 @@ struct FieldReader {
     }
 };
 
+// True while the line store's block is as a checked access last found it:
+// the store is unchanged since, and lines.block and lines.block_size hold.
+bool block_kept(const AsmState& state) {
+    const LineStoreState& lines = state.lines;
+    return lines.block_generation == state.store.generation() && lines.block_handle == lines.handle;
+}
+
+// The line-store position as an offset into the kept block: a negative
+// position becomes one past any block (at most 64 MiB), so it takes the
+// checked path.
+std::size_t kept_offset(const LineStoreState& lines) {
+    return static_cast<std::uint32_t>(lines.position);
+}
+
+// Keeps the block after a checked access to it succeeded.
+void keep_block(AsmState& state) {
+    LineStoreState& lines = state.lines;
+    if (state.store.block_extent(lines.handle, lines.block, lines.block_size)) {
+        lines.block_generation = state.store.generation();
+        lines.block_handle = lines.handle;
+    }
+}
+
+// The count bytes at the line-store position to write a record to: in the
+// kept block when they lie inside it, else through the store's checked
+// place, whose failure is fatal with the store's error.
+std::uint8_t* record_to_write(AsmState& state, std::size_t count) {
+    LineStoreState& lines = state.lines;
+    std::size_t offset = kept_offset(lines);
+    if (block_kept(state) && offset + count <= lines.block_size) return lines.block + offset;
+    std::uint8_t* record =
+        lines.position < 0
+            ? nullptr
+            : state.store.place(count, lines.handle, static_cast<std::uint32_t>(lines.position));
+    if (record == nullptr) store_failure(state);
+    keep_block(state);
+    return record;
+}
+
 } // namespace
 
 void store_line_record(AsmState& state, const LineFields& fields) {
@@ -97,18 +174,14 @@ void store_line_record(AsmState& state, const LineFields& fields) {
     // more to make its length even where there is room.
     const ShortText* parts[field_count] = {&fields.label, &fields.opcode, &fields.operand,
                                            &fields.comment};
-    std::size_t text_size = 0;
-    for (const ShortText* field : parts)
-        text_size = std::min(text_size + field->size(), ShortText::max_length);
+    std::size_t text_size = std::min(fields.label.size() + fields.opcode.size() +
+                                         fields.operand.size() + fields.comment.size(),
+                                     ShortText::max_length);
     bool padded = text_size % 2 == 1 && text_size < ShortText::max_length;
     std::size_t size = record_header_size + text_size + (padded ? 1 : 0);
 
     // The record is written in place in the store.
-    std::uint8_t* record =
-        lines.position < 0
-            ? nullptr
-            : state.store.place(size, lines.handle, static_cast<std::uint32_t>(lines.position));
-    if (record == nullptr) store_failure(state);
+    std::uint8_t* record = record_to_write(state, size);
     put_int32(record, state.diagnostics.line_number);
     put_int32(record + 4, lines.statement_number);
     record[keyword_slot] = fields.keyword_index;
@@ -117,9 +190,13 @@ void store_line_record(AsmState& state, const LineFields& fields) {
     std::size_t filled = 0;
     for (int i = 0; i < field_count; ++i) {
         const ShortText& field = *parts[i];
-        record[start_slots[i]] = field.empty() ? 0 : static_cast<std::uint8_t>(filled + 1);
         record[start_slots[i] + 1] = static_cast<std::uint8_t>(field.size());
-        std::size_t count = std::min(field.size(), ShortText::max_length - filled);
+        if (field.empty()) {
+            record[start_slots[i]] = 0;
+            continue;
+        }
+        record[start_slots[i]] = static_cast<std::uint8_t>(filled + 1);
+        std::size_t count = std::min(field.size(), text_size - filled);
         copy_short(text + filled, field.data(), count);
         filled += count;
     }
@@ -127,16 +204,19 @@ void store_line_record(AsmState& state, const LineFields& fields) {
 
     lines.position += static_cast<std::int32_t>(size);
     auto statement = static_cast<std::size_t>(lines.statement_number);
-    while (lines.sublines.size() <= statement)
-        lines.sublines.push_back(0);
+    if (lines.sublines.size() <= statement) lines.sublines.resize(statement + 1);
     lines.sublines[statement] = state.diagnostics.subline_number;
 }
 
-void fetch_statement(AsmState& state, StatementFields& fields) {
+namespace {
+
+// The record at the line-store position through the store's checked view,
+// with the same result as the direct read below; a failure is fatal with the
+// store's error. Kept out of line: it runs about once a pass, and inlined it
+// would lengthen the usual path.
+[[gnu::noinline]] const std::uint8_t* checked_next_record(AsmState& state) {
     LineStoreState& lines = state.lines;
-    lines.record_position = lines.position;
-    // The record is read in place in the store, with one range check for the
-    // header and the text.
+    // One range check for the header and the text.
     std::size_t available = 0;
     const std::uint8_t* header =
         lines.position < 0
@@ -151,8 +231,36 @@ void fetch_statement(AsmState& state, StatementFields& fields) {
         state.store.view(text_length, lines.handle, static_cast<std::uint32_t>(lines.position));
         store_failure(state);
     }
-    const char* text = reinterpret_cast<const char*>(header + record_header_size);
     lines.position += static_cast<std::int32_t>(text_length);
+    keep_block(state);
+    return header;
+}
+
+// The record at the line-store position, whose text follows its header, and
+// advances past it: read in the kept block when the record lies inside it,
+// else through the checked view.
+const std::uint8_t* next_record(AsmState& state) {
+    LineStoreState& lines = state.lines;
+    std::size_t offset = kept_offset(lines);
+    if (block_kept(state) && offset + record_header_size <= lines.block_size) {
+        const std::uint8_t* header = lines.block + offset;
+        std::size_t end = offset + record_header_size + header[text_length_slot];
+        if (end <= lines.block_size) {
+            lines.position = static_cast<std::int32_t>(end);
+            return header;
+        }
+    }
+    return checked_next_record(state);
+}
+
+} // namespace
+
+void fetch_statement(AsmState& state, StatementFields& fields) {
+    LineStoreState& lines = state.lines;
+    lines.record_position = lines.position;
+    const std::uint8_t* header = next_record(state);
+    std::size_t text_length = header[text_length_slot];
+    const char* text = reinterpret_cast<const char*>(header + record_header_size);
 
     fields.keyword_index = header[keyword_slot];
     state.diagnostics.line_number = get_int32(header);
@@ -222,7 +330,7 @@ LineFields split_fields(std::string_view statement) {
     // The first word is the opcode when it is a keyword or starts with ".",
     // else the label; "+" and "-" words are always labels.
     ShortText& word = fields.opcode;
-    assign_upper(word, first_word(statement));
+    std::size_t word_length = assign_upper_word(word, statement);
     bool sign_label = !word.empty() && (word[0] == '+' || word[0] == '-');
     bool directive = !word.empty() && word[0] == '.';
     int keyword = sign_label ? 0 : lookup_keyword(word);
@@ -230,18 +338,16 @@ LineFields split_fields(std::string_view statement) {
     if (is_label) {
         fields.label.assign_inline(word);
         if (!word.empty() && word.back() == ':') fields.label.truncate(word.size() - 1);
-        statement = trim_left_view(after_word(statement, word.size()));
-        assign_upper(fields.opcode, first_word(statement));
+        statement = trim_left_view(after_word(statement, word_length));
+        word_length = assign_upper_word(fields.opcode, statement);
         keyword = lookup_keyword(fields.opcode);
     }
     fields.keyword_index = static_cast<std::uint8_t>(keyword);
-    statement = after_word(statement, fields.opcode.size());
+    statement = after_word(statement, word_length);
 
     // The operand is upper-cased outside quotes.
-    fields.operand.assign_inline(trim_left_view(statement.substr(0, ShortText::max_length)));
-    QuoteState quotes;
-    for (std::size_t i = 0; i < fields.operand.size(); ++i) {
-        if (quotes.outside(fields.operand[i])) fields.operand[i] = upper_char(fields.operand[i]);
-    }
+    std::string_view operand = trim_left_view(statement.substr(0, ShortText::max_length));
+    copy_upper_outside_quotes(fields.operand.data(), operand);
+    fields.operand.set_size(operand.size());
     return fields;
 }

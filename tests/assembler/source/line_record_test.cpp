@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/asm_state.hpp"
+#include "encoder/keyword_table.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -164,4 +165,100 @@ TEST(LineRecord, OverflowingTheStoreIsFatal) {
     state.lines.position = static_cast<std::int32_t>(state.lines.capacity) - 10;
     EXPECT_THROW(store_line_record(state, split_fields("nop")), StoreFailure);
     EXPECT_NE(test.console.str().find("Invalid length"), std::string::npos);
+}
+
+// The line store's block is read and written directly once a checked access
+// found it valid; every change of the store since must be noticed.
+TEST(LineRecord, ChangesOfTheStoreAfterAnAccessAreNoticed) {
+    struct Case {
+        const char* name;
+        void (*change)(AsmState&);
+        bool store_again; // else fetch again
+        const char* error; // the store's error text, or null for none
+    };
+    const Case cases[] = {
+        {"forced failure, fetch", [](AsmState& s) { s.store.fail_next_copy(); }, false,
+         "Invalid length"},
+        {"forced failure, store", [](AsmState& s) { s.store.fail_next_copy(); }, true,
+         "Invalid length"},
+        {"freed block, fetch", [](AsmState& s) { s.store.free(s.lines.handle); }, false,
+         "Invalid source handle"},
+        {"freed block, store", [](AsmState& s) { s.store.free(s.lines.handle); }, true,
+         "Invalid destination handle"},
+        {"unknown handle, fetch", [](AsmState& s) { s.lines.handle = 60; }, false,
+         "Invalid source handle"},
+        {"position past the end, fetch",
+         [](AsmState& s) { s.lines.position = static_cast<std::int32_t>(s.lines.capacity) - 4; },
+         false, "Invalid length"},
+        {"position past the end, store",
+         [](AsmState& s) { s.lines.position = static_cast<std::int32_t>(s.lines.capacity) - 4; },
+         true, "Invalid length"},
+        {"new block, fetch",
+         [](AsmState& s) {
+             s.store.free(s.lines.handle);
+             s.store.alloc(2048, s.lines.handle);
+         },
+         false, nullptr},
+    };
+    for (const Case& c : cases) {
+        TestAssembler test(1);
+        AsmState& state = test.state;
+        state.diagnostics.line_number = 7;
+        store_line_record(state, split_fields("lda #1"));
+        state.lines.position = 0;
+        LineFields fields;
+        fetch_line_record(state, fields);
+        ASSERT_EQ(fields.opcode, "LDA") << c.name;
+        state.lines.position = 0;
+        c.change(state);
+        if (c.error == nullptr) {
+            // A fresh block holds zeros: an empty record of line 0, not the old one.
+            fetch_line_record(state, fields);
+            EXPECT_TRUE(fields.opcode.empty()) << c.name;
+            EXPECT_EQ(state.diagnostics.line_number, 0) << c.name;
+            continue;
+        }
+        if (c.store_again) {
+            EXPECT_THROW(store_line_record(state, split_fields("nop")), StoreFailure) << c.name;
+        } else {
+            EXPECT_THROW(fetch_line_record(state, fields), StoreFailure) << c.name;
+        }
+        EXPECT_NE(test.console.str().find(c.error), std::string::npos) << c.name;
+    }
+}
+
+// Every keyword, of every length, is found from the source text in any case,
+// with a size suffix where one may follow, and a longer word is none.
+TEST(SplitFields, EveryKeywordIsFound) {
+    for (int index = 1; index < keyword_count; ++index) {
+        std::string name(keyword_row(index).name);
+        std::string lower;
+        for (char c : name)
+            lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        std::vector<std::string> spellings = {name, lower};
+        if (name[0] != '.') spellings.push_back(lower + ".w");
+        for (const std::string& spelling : spellings)
+            EXPECT_EQ(split_fields(spelling + " 1").keyword_index, index) << spelling;
+        if (name.size() < 16) {
+            EXPECT_NE(split_fields(name + "Q 1").keyword_index, index) << name;
+        }
+        EXPECT_EQ(lookup_keyword(name + std::string(17 - name.size(), 'X')), 0) << name;
+    }
+}
+
+// The operand is upper-cased eight bytes at a time up to a quote: every byte
+// value must come out as the byte-wise rule gives it, at every position.
+TEST(SplitFields, OperandIsUpperCasedAsByteByByte) {
+    std::string bytes;
+    for (int c = 1; c < 256; ++c) {
+        if (c != '"' && c != '\'' && c != ';') bytes.push_back(static_cast<char>(c));
+    }
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        std::string operand = bytes.substr(shift, 200) + "'ab'cd";
+        std::string expected;
+        for (char c : operand.substr(0, operand.size() - 6))
+            expected.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+        expected += "'ab'CD";
+        EXPECT_EQ(split_fields("lda " + operand).operand.str(), expected) << shift;
+    }
 }
