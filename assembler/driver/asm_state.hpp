@@ -104,13 +104,23 @@ struct SymbolState {
 // pass evaluates them without reading the text again.
 struct EvalCacheState {
     std::vector<std::uint32_t> slots; // offset + 1 of an entry in pool; 0 = empty
-    std::vector<std::uint8_t> pool;
+    // Entries one after the other in pool_size bytes; the buffer is allocated
+    // whole on first use and not cleared: an entry's bytes are all written
+    // before they are read.
+    std::unique_ptr<std::uint8_t[]> pool;
+    std::size_t pool_size = 0;
     std::uint32_t entries = 0;
     // Each pass reads the texts in the order of the one before: the entry after
     // the last one used in that order is tried first, which keeps the reading
     // sequential (a text read again from an earlier entry leaves it in place).
     std::size_t cursor = 0;
     int cursor_pass = 0;
+    // By character, the rewriting steps it can call for and whether the token
+    // reader looks at it further; built for the local-symbol character and
+    // closing bracket in classes_built_for (local * 256 + bracket, -1 before
+    // the first use).
+    std::array<std::uint8_t, 256> char_classes{};
+    int classes_built_for = -1;
 };
 
 struct ModuleState {

@@ -49,12 +49,33 @@ struct Work {
 // through its record, or anything else (read from its text every time).
 struct TermInfo {
     enum Kind : std::uint8_t { other, constant, symbol } kind = other;
-    std::uint8_t prefixes = 0; // 1 negate, 2 '<', 4 '>', 8 '!', 16 '^'
+    std::uint8_t prefixes = 0; // the prefix bits below
     std::int32_t value = 0;
     std::uint32_t record = 0;
 };
 
 EvalResult term_value_info(AsmState& state, std::string_view text, TermInfo* info);
+
+// A term's prefixes as bits: the sign and at most one byte and one word prefix.
+constexpr std::uint8_t prefix_negate = 1;
+constexpr std::uint8_t prefix_low_byte = 2;   // '<'
+constexpr std::uint8_t prefix_high_byte = 4;  // '>'
+constexpr std::uint8_t prefix_low_word = 8;   // '!'
+constexpr std::uint8_t prefix_high_word = 16; // '^'
+
+// The value with the prefixes applied: the word prefix first, then the byte
+// prefix, then the sign.
+std::int32_t with_prefixes(std::int32_t value, std::uint8_t prefixes) {
+    if (prefixes == 0) return value; // the common case
+    auto bits = static_cast<std::uint32_t>(value);
+    if (prefixes & prefix_low_word) bits &= 0xFFFF;
+    if (prefixes & prefix_high_word) bits = (bits >> 16) & 0xFFFF;
+    if (prefixes & prefix_low_byte) bits &= 0xFF;
+    if (prefixes & prefix_high_byte) bits = (bits >> 8) & 0xFF;
+    if (prefixes & prefix_negate) bits = 0u - bits;
+    return static_cast<std::int32_t>(bits);
+}
+
 std::int32_t flat_text_value(AsmState& state, std::string_view text, bool shortcuts);
 EvalResult expression_value(AsmState& state, std::string_view text, bool shortcuts);
 struct CacheKey;
@@ -75,9 +96,6 @@ constexpr std::array<bool, 256> operand_table =
 // without a further look.
 constexpr std::array<bool, 256> term_run_table =
     char_table("!$%<>^_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-// The same without '-', '<' and '>': characters that call for no rewriting step.
-constexpr std::array<bool, 256> quiet_table =
-    char_table("!$%^_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 bool is_operand_char(const AsmState& state, char c) {
     return operand_table[static_cast<unsigned char>(c)] || c == state.modules.local_symbol_char;
@@ -168,45 +186,90 @@ bool parse_decimal(std::string_view digits, std::uint32_t limit, std::uint32_t& 
     return !digits.empty();
 }
 
+// Digit values for radix 16 (0 to 15); every other character reads as 16.
+constexpr std::array<std::uint8_t, 256> digit_values = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(16);
+    for (int c = '0'; c <= '9'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+    return table;
+}();
+
+// The digits as a number modulo 2^32, left to right. A non-digit starts the
+// number afresh, so the value is that of the digits after the last one, and
+// the last one's place is the bad position.
 DigitsResult parse_digits(std::string_view digits, std::uint32_t radix) {
     DigitsResult result;
-    std::uint32_t weight = 1;
     std::uint32_t total = 0;
-    for (std::size_t i = digits.size(); i-- > 0;) {
-        char c = digits[i];
-        std::uint32_t digit;
-        if (is_digit(c))
-            digit = static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        else
-            digit = radix;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        std::uint32_t digit = digit_values[static_cast<unsigned char>(digits[i])];
         if (digit >= radix) {
             result.bad_position = static_cast<int>(i + 1);
-            break;
+            total = 0;
+        } else {
+            total = total * radix + digit;
         }
-        total += digit * weight;
-        weight *= radix;
     }
     result.value = static_cast<std::int32_t>(total);
     return result;
 }
 
-EvalResult symbol_value(AsmState& state, std::string_view name, std::int32_t* record_number) {
+// The value of a relative-label reference ('+' or '-' name).
+EvalResult relative_label_value(AsmState& state, std::string_view name) {
     SymbolRecord record;
-    std::int32_t number;
-    if (name[0] == '+' || name[0] == '-') {
-        std::int32_t position = find_relative_label(state, name, &record);
-        number = position < 0 ? -1
-                              : static_cast<std::int32_t>(
-                                    record_number_at(state, static_cast<std::uint32_t>(position)));
-    } else {
-        number = find_symbol_record(state, name, &record);
-    }
-    if (number < 0) return {0, errors::symbol_not_found};
-    note_symbol_read(state, static_cast<std::uint32_t>(number), record);
-    if (record_number && name[0] != '+' && name[0] != '-') *record_number = number;
+    std::int32_t position = find_relative_label(state, name, &record);
+    if (position < 0) return {0, errors::symbol_not_found};
+    note_symbol_read(state, record_number_at(state, static_cast<std::uint32_t>(position)), record);
     return {record.value, 0};
+}
+
+// What a character can call for, as bits: the rewriting steps, and whether the
+// token reader has to look at it further (anything but a term character that
+// stands for itself).
+constexpr std::uint8_t step_space = 1;
+constexpr std::uint8_t step_spelled = 2;
+constexpr std::uint8_t step_angle = 4; // spelled when doubled
+constexpr std::uint8_t step_minus_or_pc = 8;
+constexpr std::uint8_t step_round = 16;
+constexpr std::uint8_t step_groups = 32;
+constexpr std::uint8_t not_plain = 64;
+
+[[gnu::noinline]] void build_char_classes(EvalCacheState& cache, unsigned char local,
+                                          unsigned char close);
+
+// The bits by character for the current local-symbol character and closing bracket.
+inline const std::array<std::uint8_t, 256>& char_classes(AsmState& state) {
+    EvalCacheState& cache = state.eval_cache;
+    const auto local = static_cast<unsigned char>(state.modules.local_symbol_char);
+    const auto close = static_cast<unsigned char>(state.encoder.bracket_close);
+    if (cache.classes_built_for != (local << 8 | close)) build_char_classes(cache, local, close);
+    return cache.char_classes;
+}
+
+// A term character stands for itself unless it calls for a step, or the token
+// reader or its raw check treats it apart (quotes, '-', the closing bracket).
+void build_char_classes(EvalCacheState& cache, unsigned char local, unsigned char close) {
+    std::array<std::uint8_t, 256>& table = cache.char_classes;
+    for (std::size_t c = 0; c < table.size(); ++c)
+        table[c] = term_run_table[c] || c == local ? 0 : not_plain;
+    auto mark = [&](unsigned char c, std::uint8_t bits) {
+        table[c] = static_cast<std::uint8_t>(table[c] | bits | not_plain);
+    };
+    mark(' ', step_space);
+    mark('&', step_spelled);
+    mark('|', step_spelled);
+    mark('<', step_angle);
+    mark('>', step_angle);
+    mark('*', step_minus_or_pc);
+    mark('-', step_minus_or_pc);
+    mark('(', step_round);
+    mark(')', step_round);
+    mark(close, step_groups);
+    mark('\'', 0);
+    mark('"', 0);
+    cache.classes_built_for = local << 8 | close;
 }
 
 constexpr std::size_t max_terms = 64;
@@ -230,16 +293,21 @@ struct TokenList {
 // '-' inside a term starts a new term after an implied '+', as that rewrite
 // would insert. Each level of operator_table is worked off left to right,
 // evaluating a term when an operation first uses it, as the rewriting does.
-// False (nothing evaluated, nothing reported) for any other text.
-bool read_tokens(const AsmState& state, std::string_view text, bool split_minus,
-                 TokenList& tokens) {
+// No (nothing evaluated, nothing reported) for any other text. A raw text has
+// not been through any rewriting step: it is read only where none but the '-'
+// and pc one could change it (no space, spelled operator, bracket, quote or
+// closing bracket), else the answer is needs_steps.
+enum class TokenRead : std::uint8_t { no, yes, needs_steps };
+
+TokenRead read_tokens(const AsmState& state, const std::array<std::uint8_t, 256>& classes,
+                      std::string_view text, bool split_minus, bool raw, TokenList& tokens) {
     TokenTerm* terms = tokens.terms;
     Op* ops = tokens.ops;
     std::size_t count = 0;
     std::size_t inserted = 0;
     std::size_t i = 0;
     const std::size_t length = text.size();
-    if (length > ShortText::max_length) return false;
+    if (length > ShortText::max_length) return TokenRead::no;
     bool split = false;
     for (;;) {
         std::size_t begin = i;
@@ -247,6 +315,15 @@ bool read_tokens(const AsmState& state, std::string_view text, bool split_minus,
         bool implied_plus = false;
         while (i < length) {
             char c = text[i];
+            const std::uint8_t bits = classes[static_cast<unsigned char>(c)];
+            if (!(bits & not_plain)) {
+                ++i;
+                continue;
+            }
+            if (raw && (c == '\'' || c == '"' ||
+                        (bits & (step_space | step_spelled | step_round | step_groups)) ||
+                        ((bits & step_angle) && i + 1 < length && text[i + 1] == c)))
+                return TokenRead::needs_steps;
             if (term_run_table[static_cast<unsigned char>(c)]) {
                 ++i;
             } else if (c == '\'' || c == '"') {
@@ -261,7 +338,7 @@ bool read_tokens(const AsmState& state, std::string_view text, bool split_minus,
                     ++i;
                 } else if (i == begin) {
                     // a '-' right after an operator the rewrite does not know as one
-                    return false;
+                    return TokenRead::no;
                 } else {
                     implied_plus = true;
                     break;
@@ -272,7 +349,7 @@ bool read_tokens(const AsmState& state, std::string_view text, bool split_minus,
                 break;
             }
         }
-        if (i == begin || count == max_terms) return false;
+        if (i == begin || count == max_terms) return TokenRead::no;
         terms[count++] = {static_cast<std::uint8_t>(begin), static_cast<std::uint8_t>(i - begin)};
         if (i == length) break;
         Op op;
@@ -286,12 +363,12 @@ bool read_tokens(const AsmState& state, std::string_view text, bool split_minus,
                 op = Op::add, i += 1;
             else if (c == '*') {
                 // a '*' that the pc rule takes for the pc is left to the rewriting
-                if (i + 1 == length) return false;
+                if (i + 1 == length) return TokenRead::no;
                 char next = text[i + 1];
-                if (next == '*' || next == '+' || next == '.' || next == '/') return false;
+                if (next == '*' || next == '+' || next == '.' || next == '/') return TokenRead::no;
                 if (next == '-' &&
                     (!operand_table[static_cast<unsigned char>(text[i - 1])] || text[i - 1] == '-'))
-                    return false;
+                    return TokenRead::no;
                 op = Op::mul, i += 1;
             } else if (c == '/')
                 op = Op::div, i += 1;
@@ -300,28 +377,28 @@ bool read_tokens(const AsmState& state, std::string_view text, bool split_minus,
                 while (row < 5 &&
                        text.substr(i, operator_table[row].text.size()) != operator_table[row].text)
                     ++row;
-                if (row == 5) return false;
+                if (row == 5) return TokenRead::no;
                 op = operator_table[row].op;
                 i += operator_table[row].text.size();
             } else {
-                return false;
+                return TokenRead::no;
             }
         }
         ops[count - 1] = op;
     }
     // Each rewrite replaces at least three characters by at most eleven.
-    if (length + inserted + 8 * (count - 1) > ShortText::max_length) return false;
+    if (length + inserted + 8 * (count - 1) > ShortText::max_length) return TokenRead::no;
     // A term spelled like an operator word between two dotted operators would
     // make the text search see one more operator (".XOR.AND.OR." holds ".AND.").
     for (std::size_t k = 1; k + 1 < count; ++k) {
         if (ops[k - 1] > Op::xor_ || ops[k] > Op::xor_) continue;
         std::string_view word = text.substr(terms[k].begin, terms[k].length);
         if (word == "SHL" || word == "SHR" || word == "AND" || word == "OR" || word == "XOR")
-            return false;
+            return TokenRead::no;
     }
 
     tokens.count = count;
-    return true;
+    return TokenRead::yes;
 }
 
 // Works the operator levels off over count terms joined by ops[0 .. count-2],
@@ -394,7 +471,8 @@ std::int32_t evaluate_token_texts(AsmState& state, std::string_view text, const 
 
 bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std::int32_t& value) {
     TokenList tokens;
-    if (!read_tokens(state, text, split_minus, tokens)) return false;
+    if (read_tokens(state, char_classes(state), text, split_minus, false, tokens) != TokenRead::yes)
+        return false;
     value = evaluate_token_texts(state, text, tokens);
     return true;
 }
@@ -417,7 +495,7 @@ struct CacheKey {
 constexpr std::size_t cache_slots = std::size_t{1} << 17;
 constexpr std::size_t cache_pool_limit = std::size_t{4} << 20;
 constexpr std::size_t cache_term_bytes = 12;
-constexpr std::size_t cache_header_bytes = 14;
+constexpr std::size_t cache_header_bytes = 15;
 
 // Mixes the key word and the text eight bytes at a time.
 std::size_t cache_hash(const CacheKey& key) {
@@ -463,7 +541,10 @@ inline bool same_bytes(const std::uint8_t* stored, std::string_view text) {
 }
 
 // An entry: [key word, 8][flat length][term count][pass last read][unsettled][entry size, 2]
-// [text][flat][operators][terms of 12 bytes: kind, prefixes, begin, length, value, record].
+// [flat offset][text][flat][operators][terms of 12 bytes: kind, prefixes, begin, length,
+// value, record]. A flat text that is a part of the text (the text itself, most
+// often) is not stored again: the offset is where it begins in the text, else
+// the text's length.
 // An entry is unsettled while one of its terms is of kind other: it is then
 // read again from its text once in each later pass, so that forward
 // references join in.
@@ -475,21 +556,19 @@ struct CacheEntry {
     std::size_t count() const { return base[9]; }
     std::uint8_t& pass() const { return base[10]; }
     std::uint8_t& unsettled() const { return base[11]; }
+    std::size_t flat_offset() const { return base[14]; }
     std::string_view flat() const {
         return std::string_view(reinterpret_cast<const char*>(base) + cache_header_bytes +
-                                    text_length(),
+                                    flat_offset(),
                                 flat_length());
     }
-    const std::uint8_t* ops() const {
-        return base + cache_header_bytes + text_length() + flat_length();
+    // Where the operators begin: after the text, or after a flat text of its own.
+    std::size_t ops_offset() const {
+        return cache_header_bytes + std::max(text_length(), flat_offset() + flat_length());
     }
+    const std::uint8_t* ops() const { return base + ops_offset(); }
     std::uint8_t* term(std::size_t k) const {
-        return base + cache_header_bytes + text_length() + flat_length() + (count() - 1) +
-               k * cache_term_bytes;
-    }
-    std::string_view term_text(std::size_t k) const {
-        const std::uint8_t* bytes = term(k);
-        return flat().substr(bytes[2], bytes[3]);
+        return base + ops_offset() + (count() - 1) + k * cache_term_bytes;
     }
     std::size_t size() const {
         std::uint16_t size;
@@ -502,33 +581,21 @@ struct CacheEntry {
         std::memcpy(&word, base, sizeof word);
         return word == key.word && same_bytes(base + cache_header_bytes, key.text);
     }
-    void store_term(std::size_t k, const TermInfo& info) const {
-        std::uint8_t* bytes = term(k);
-        bytes[0] = info.kind;
-        bytes[1] = info.prefixes;
-        std::memcpy(bytes + 4, &info.value, 4);
-        std::memcpy(bytes + 8, &info.record, 4);
-    }
 };
+
+// What a term turned out to be, into its bytes in an entry.
+void store_term(std::uint8_t* bytes, const TermInfo& info) {
+    bytes[0] = info.kind;
+    bytes[1] = info.prefixes;
+    std::memcpy(bytes + 4, &info.value, 4);
+    std::memcpy(bytes + 8, &info.record, 4);
+}
 
 // A term of kind symbol: the value in the symbol's record, read again.
 std::int32_t reread_symbol_value(AsmState& state, const std::uint8_t* term) {
     std::uint32_t record;
     std::memcpy(&record, term + 8, 4);
-    const std::uint8_t* raw =
-        state.store.block_data(state.symbols.handle) + record * symbol_record_size;
-    SymbolRecord read;
-    std::memcpy(&read.value, raw + 35, 4); // stored little-endian, as this machine is
-    read.pass = raw[40];
-    note_symbol_read(state, record, read);
-    auto bits = static_cast<std::uint32_t>(read.value);
-    std::uint8_t prefixes = term[1];
-    if (prefixes & 8) bits &= 0xFFFF;
-    if (prefixes & 16) bits = (bits >> 16) & 0xFFFF;
-    if (prefixes & 2) bits &= 0xFF;
-    if (prefixes & 4) bits = (bits >> 8) & 0xFF;
-    if (prefixes & 1) bits = 0u - bits;
-    return static_cast<std::int32_t>(bits);
+    return with_prefixes(read_symbol_value(state, record).value, term[1]);
 }
 
 // A term of kind other: read from its text.
@@ -550,11 +617,14 @@ std::int32_t cached_term_value(AsmState& state, const std::uint8_t* term, std::s
 // each one was. Every term is settled once, so each one is noted anew.
 std::int32_t evaluate_and_note(AsmState& state, const CacheEntry& entry) {
     bool unsettled = false;
+    std::uint8_t* const terms = entry.term(0);
+    const char* const flat = entry.flat().data();
     std::int32_t value = evaluate_tokens(state, entry.count(), entry.ops(), [&](std::size_t k) {
+        std::uint8_t* bytes = terms + k * cache_term_bytes;
         TermInfo info;
-        EvalResult result = term_value_info(state, entry.term_text(k), &info);
+        EvalResult result = term_value_info(state, std::string_view(flat + bytes[2], bytes[3]), &info);
         report(state, result.code);
-        entry.store_term(k, info);
+        store_term(bytes, info);
         unsettled |= info.kind == TermInfo::other;
         return result.value;
     });
@@ -568,48 +638,54 @@ EvalResult cached_value(AsmState& state, const CacheEntry& entry) {
         entry.pass() = static_cast<std::uint8_t>(state.pass);
         return {evaluate_and_note(state, entry), 0};
     }
-    const std::uint8_t* terms = entry.term(0);
+    const std::size_t count = entry.count();
+    const std::uint8_t* ops = entry.ops();
+    const std::uint8_t* terms = ops + (count - 1);
     std::string_view flat = entry.flat();
-    std::int32_t value = evaluate_tokens(state, entry.count(), entry.ops(), [&](std::size_t k) {
+    std::int32_t value = evaluate_tokens(state, count, ops, [&](std::size_t k) {
         return cached_term_value(state, terms + k * cache_term_bytes, flat);
     });
     return {value, 0};
 }
 
 // Adds an entry for a text read as tokens; null when the cache is full.
+// flat_in_text: the flat text is a part of the key's text.
 std::uint8_t* cache_insert(AsmState& state, const CacheKey& key, std::size_t slot,
-                           std::string_view flat, const TokenList& tokens) {
+                           std::string_view flat, bool flat_in_text, const TokenList& tokens) {
     EvalCacheState& cache = state.eval_cache;
-    std::size_t size = cache_header_bytes + key.text.size() + flat.size() + (tokens.count - 1) +
+    const std::size_t flat_bytes = flat_in_text ? 0 : flat.size();
+    std::size_t size = cache_header_bytes + key.text.size() + flat_bytes + (tokens.count - 1) +
                        tokens.count * cache_term_bytes;
-    if (cache.pool.size() + size > cache_pool_limit || cache.entries >= cache_slots / 2)
+    if (cache.pool_size + size > cache_pool_limit || cache.entries >= cache_slots / 2)
         return nullptr;
-    std::size_t at = cache.pool.size();
-    cache.pool.resize(at + size);
-    std::uint8_t* p = cache.pool.data() + at;
+    std::size_t at = cache.pool_size;
+    cache.pool_size = at + size;
+    std::uint8_t* p = cache.pool.get() + at;
     std::memcpy(p, &key.word, sizeof key.word);
     p[8] = static_cast<std::uint8_t>(flat.size());
     p[9] = static_cast<std::uint8_t>(tokens.count);
     p[10] = static_cast<std::uint8_t>(state.pass);
     p[11] = 0;
-    auto entry_size = static_cast<std::uint16_t>(size); // at most 1355 bytes
+    auto entry_size = static_cast<std::uint16_t>(size); // at most 1356 bytes
     std::memcpy(p + 12, &entry_size, sizeof entry_size);
+    p[14] = static_cast<std::uint8_t>(flat_in_text ? flat.data() - key.text.data()
+                                                   : static_cast<std::ptrdiff_t>(key.text.size()));
     p += cache_header_bytes;
     copy_short(reinterpret_cast<char*>(p), key.text.data(), key.text.size());
     p += key.text.size();
-    copy_short(reinterpret_cast<char*>(p), flat.data(), flat.size());
-    p += flat.size();
+    copy_short(reinterpret_cast<char*>(p), flat.data(), flat_bytes);
+    p += flat_bytes;
     for (std::size_t k = 0; k + 1 < tokens.count; ++k)
         *p++ = static_cast<std::uint8_t>(tokens.ops[k]);
+    // The other bytes of each term are written when it is first evaluated.
     for (std::size_t k = 0; k < tokens.count; ++k) {
-        std::memset(p, 0, cache_term_bytes);
         p[2] = tokens.terms[k].begin;
         p[3] = tokens.terms[k].length;
         p += cache_term_bytes;
     }
     cache.slots[slot] = static_cast<std::uint32_t>(at + 1);
     ++cache.entries;
-    return cache.pool.data() + at;
+    return cache.pool.get() + at;
 }
 
 // The operator spellings replaced and the spaces removed in one walk, where that
@@ -631,11 +707,16 @@ bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
         n += part.size();
         return true;
     };
+    auto put_char = [&](char c) {
+        if (n == ShortText::max_length) return false;
+        out[n++] = c;
+        return true;
+    };
     QuoteState quotes;
     for (std::size_t i = 0; i < text.size();) {
         char c = text[i];
         if (!quotes.outside(c)) { // quoted text is kept as it is
-            if (!put(std::string_view(&c, 1))) return false;
+            if (!put_char(c)) return false;
             ++i;
             continue;
         }
@@ -662,8 +743,7 @@ bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
             canonical = ".AND.", width = next == '&' ? 2 : 1;
         else if (c == '|')
             canonical = ".OR.", width = next == '|' ? 2 : 1;
-        if (canonical.empty()) canonical = std::string_view(&text[i], 1);
-        if (!put(canonical)) return false;
+        if (canonical.empty() ? !put_char(c) : !put(canonical)) return false;
         i += width;
     }
     out_length = n;
@@ -806,24 +886,28 @@ EvalResult evaluate_term(AsmState& state, std::string_view text) {
 
 namespace {
 
+// The trace line of a malformed decimal term; kept out of the term reader.
+[[gnu::cold, gnu::noinline]] void trace_bad_decimal(AsmState& state, std::string_view term) {
+    state.console << errors::invalid_character << '|' << term << '|'
+                  << state.lines.statement_number << '|' << term.size() << '\n';
+}
+
 EvalResult term_value_info(AsmState& state, std::string_view text, TermInfo* info) {
     const std::string_view term = text;
     if (info) info->kind = TermInfo::other;
     if (text.empty()) return {0, errors::invalid_character};
-    bool negate = false;
+    std::uint8_t prefixes = 0;
     // A '-' is a sign unless the text is a relative-label name ('-', '--', '-+' ...).
     if (text.size() > 1 && text[0] == '-' && text[1] != '-' && text[1] != '+') {
-        negate = true;
+        prefixes = prefix_negate;
         text.remove_prefix(1);
     }
-    char byte_prefix = 0;
     if (!text.empty() && (text[0] == '<' || text[0] == '>')) {
-        byte_prefix = text[0];
+        prefixes |= text[0] == '<' ? prefix_low_byte : prefix_high_byte;
         text.remove_prefix(1);
     }
-    char word_prefix = 0;
     if (!text.empty() && (text[0] == '!' || text[0] == '^')) {
-        word_prefix = text[0];
+        prefixes |= text[0] == '!' ? prefix_low_word : prefix_high_word;
         text.remove_prefix(1);
     }
     if (text.empty()) return {0, errors::invalid_character};
@@ -857,31 +941,28 @@ EvalResult term_value_info(AsmState& state, std::string_view text, TermInfo* inf
         }
     } else if (!is_digit(first)) {
         constant = false;
-        if (first == '+' || first == '-' || is_name_char(state, first))
-            result = symbol_value(state, text, &record_number);
-        else
+        if (first == '+' || first == '-') {
+            result = relative_label_value(state, text);
+        } else if (is_name_char(state, first)) {
+            // Only the record number is looked up; value and pass are read in place.
+            record_number = read_named_symbol(state, text, result.value);
+            if (record_number < 0) result.code = errors::symbol_not_found;
+        } else {
             result.code = errors::symbol_not_found;
+        }
     } else {
         std::uint32_t magnitude = 0;
         // The decimal text of -2147483648 reads back as itself.
-        std::uint32_t limit =
-            negate && byte_prefix == 0 && word_prefix == 0 ? 2147483648u : 2147483647u;
+        std::uint32_t limit = prefixes == prefix_negate ? 2147483648u : 2147483647u;
         if (parse_decimal(text, limit, magnitude)) {
             result.value = static_cast<std::int32_t>(magnitude);
         } else {
             result.code = errors::invalid_character;
-            state.console << result.code << '|' << term << '|' << state.lines.statement_number
-                          << '|' << term.size() << '\n';
+            trace_bad_decimal(state, term);
         }
     }
 
-    auto bits = static_cast<std::uint32_t>(result.value);
-    if (word_prefix == '!') bits &= 0xFFFF;
-    if (word_prefix == '^') bits = (bits >> 16) & 0xFFFF;
-    if (byte_prefix == '<') bits &= 0xFF;
-    if (byte_prefix == '>') bits = (bits >> 8) & 0xFF;
-    if (negate) bits = 0u - bits;
-    result.value = static_cast<std::int32_t>(bits);
+    result.value = with_prefixes(result.value, prefixes);
     if (info && result.code == 0) {
         if (constant) {
             info->kind = TermInfo::constant;
@@ -890,9 +971,7 @@ EvalResult term_value_info(AsmState& state, std::string_view text, TermInfo* inf
             info->record = static_cast<std::uint32_t>(record_number);
         }
         info->value = result.value;
-        info->prefixes = static_cast<std::uint8_t>(
-            (negate ? 1 : 0) | (byte_prefix == '<' ? 2 : 0) | (byte_prefix == '>' ? 4 : 0) |
-            (word_prefix == '!' ? 8 : 0) | (word_prefix == '^' ? 16 : 0));
+        info->prefixes = prefixes;
     }
     return result;
 }
@@ -950,12 +1029,12 @@ EvalResult looked_up_value(AsmState& state, const CacheKey& key) {
     EvalCacheState& cache = state.eval_cache;
     if (cache.slots.empty()) {
         cache.slots.assign(cache_slots, 0);
-        cache.pool.reserve(cache_pool_limit); // entries never move
+        cache.pool.reset(new std::uint8_t[cache_pool_limit]); // entries never move
     }
     std::size_t slot = cache_hash(key);
     for (; cache.slots[slot] != 0; slot = (slot + 1) & (cache_slots - 1)) {
         std::size_t at = cache.slots[slot] - 1;
-        CacheEntry entry{cache.pool.data() + at};
+        CacheEntry entry{cache.pool.get() + at};
         if (entry.matches(key)) {
             // A text read again (an entry behind the cursor) leaves the cursor
             // where the sequence goes on; one ahead of it means texts were skipped.
@@ -978,8 +1057,8 @@ EvalResult expression_value(AsmState& state, std::string_view text, bool shortcu
         cache.cursor_pass = state.pass;
         cache.cursor = 0;
     }
-    if (cache.cursor < cache.pool.size()) {
-        CacheEntry entry{cache.pool.data() + cache.cursor};
+    if (cache.cursor < cache.pool_size) {
+        CacheEntry entry{cache.pool.get() + cache.cursor};
         if (entry.matches(key)) {
             cache.cursor += entry.size();
             return cached_value(state, entry);
@@ -994,18 +1073,41 @@ EvalResult read_expression(AsmState& state, std::string_view text, bool shortcut
                            const CacheKey* key, std::size_t slot) {
     const char open = state.encoder.bracket_open;
     const char close = state.encoder.bracket_close;
-    // Which rewriting steps can change anything: the others are skipped.
-    bool spaces = false, spelled = false, minus_or_pc = false, round = false, groups = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quiet_table[static_cast<unsigned char>(c)]) continue; // the common case
-        spaces |= c == ' ';
-        spelled |= c == '&' || c == '|' ||
-                   ((c == '<' || c == '>') && i + 1 < text.size() && text[i + 1] == c);
-        minus_or_pc |= c == '*' || (c == '-' && i > 0);
-        round |= c == '(' || c == ')';
-        groups |= c == close;
-    }
+    const std::array<std::uint8_t, 256>& classes = char_classes(state);
+    // A text read as tokens is entered in the cache when it has a key.
+    auto tokens_result = [&](std::string_view flat, bool flat_in_text,
+                             const TokenList& tokens) -> EvalResult {
+        EvalCacheState& cache = state.eval_cache;
+        const bool cursor_at_end = cache.cursor == cache.pool_size;
+        std::uint8_t* stored =
+            key ? cache_insert(state, *key, slot, flat, flat_in_text, tokens) : nullptr;
+        if (stored) {
+            if (cursor_at_end) cache.cursor = cache.pool_size;
+            return {evaluate_and_note(state, CacheEntry{stored}), 0};
+        }
+        return {evaluate_token_texts(state, flat, tokens), 0}; // not cached
+    };
+    // Most texts call for no rewriting step but the '-' and pc one, which the
+    // token reader does itself: they are read in the one walk.
+    TokenList tokens;
+    if (shortcuts && read_tokens(state, classes, text, true, true, tokens) == TokenRead::yes)
+        return tokens_result(text, true, tokens);
+
+    // Which rewriting steps can change anything: the others are skipped. A
+    // '-' at the start is a sign, and only a doubled '<' or '>' is spelled.
+    unsigned found = 0;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        found |= classes[static_cast<unsigned char>(text[i])];
+    if (!text.empty())
+        found |= classes[static_cast<unsigned char>(text[0])] &
+                 (text[0] == '-' ? ~unsigned{step_minus_or_pc} : ~0u);
+    const bool spaces = found & step_space;
+    bool spelled = found & step_spelled;
+    for (std::size_t i = 0; !spelled && (found & step_angle) && i + 1 < text.size(); ++i)
+        spelled = (text[i] == '<' || text[i] == '>') && text[i + 1] == text[i];
+    const bool minus_or_pc = found & step_minus_or_pc;
+    const bool round = found & step_round;
+    const bool groups = found & step_groups;
 
     if (shortcuts) {
         // The token reader splits at a '-' itself and leaves the pc to the rewriting.
@@ -1028,18 +1130,9 @@ EvalResult read_expression(AsmState& state, std::string_view text, bool shortcut
                 readable = c != '(' && c != ')' && c != open && c != close && c != '\'' && c != '"';
             }
         }
-        TokenList tokens;
-        if (readable &&
-            read_tokens(state, flat, minus_or_pc || round || groups || spaces, tokens)) {
-            EvalCacheState& cache = state.eval_cache;
-            const bool cursor_at_end = cache.cursor == cache.pool.size();
-            std::uint8_t* stored = key ? cache_insert(state, *key, slot, flat, tokens) : nullptr;
-            if (stored) {
-                if (cursor_at_end) cache.cursor = cache.pool.size();
-                return {evaluate_and_note(state, CacheEntry{stored}), 0};
-            }
-            return {evaluate_token_texts(state, flat, tokens), 0}; // not cached
-        }
+        if (readable && read_tokens(state, classes, flat, minus_or_pc || round || groups || spaces,
+                                    false, tokens) == TokenRead::yes)
+            return tokens_result(flat, !(spaces || spelled), tokens);
     }
 
     Work work;

@@ -299,7 +299,7 @@ constexpr std::uint16_t empty_slot = 0xFFFF;
 // stored name bytes are: hashed and compared a word at a time.
 struct NameWords {
     explicit NameWords(std::string_view name) : length(name.size()), count((name.size() + 7) / 8) {
-        std::memcpy(words, name.data(), length);
+        copy_short(reinterpret_cast<char*>(words), name.data(), length);
     }
 
     std::uint64_t words[max_name_length / 8] = {};
@@ -330,14 +330,18 @@ bool holds_name(const std::uint8_t* raw, const NameWords& name, std::uint32_t mo
 }
 
 // The slot holding the record of name and module, or the empty slot where it would go.
-std::size_t hash_slot(const AsmState& state, const NameWords& name, std::uint32_t module) {
-    const SymbolState& symbols = state.symbols;
-    const std::uint8_t* block = state.store.block_data(symbols.handle);
+// The block is that of the records.
+std::size_t hash_slot_in(const SymbolState& symbols, const std::uint8_t* block,
+                         const NameWords& name, std::uint32_t module) {
     for (std::size_t slot = hash_of(name, module);; slot = (slot + 1) & (hash_size - 1)) {
         std::uint16_t number = symbols.hash_slots[slot];
         if (number == empty_slot || holds_name(block + number * symbol_record_size, name, module))
             return slot;
     }
+}
+
+std::size_t hash_slot(const AsmState& state, const NameWords& name, std::uint32_t module) {
+    return hash_slot_in(state.symbols, state.store.block_data(state.symbols.handle), name, module);
 }
 
 // The record of name (in module) first defined at the current statement, as
@@ -374,6 +378,15 @@ void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
     if (symbols.pass3_read_value[number] == value) return;
     ErrorCode status = 0;
     diagnose(state, errors::phase_error, status);
+}
+
+// Pass 3: the first read of a record not yet defined in pass 3 keeps its value.
+void note_read(AsmState& state, std::uint32_t number, std::int32_t value, std::uint8_t pass) {
+    SymbolState& symbols = state.symbols;
+    if (state.pass != 3 || pass == 3) return;
+    if (number >= symbols.pass3_read.size() || symbols.pass3_read[number]) return;
+    symbols.pass3_read[number] = 1;
+    symbols.pass3_read_value[number] = value;
 }
 
 // Decodes in place, without a temporary record; the 32 name bytes are copied
@@ -567,6 +580,22 @@ std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* f
     return position;
 }
 
+namespace {
+
+// The record of a name that is no relative label, through the hash, or -1;
+// block is that of the records.
+std::int32_t hashed_record(const AsmState& state, const std::uint8_t* block,
+                           std::string_view name) {
+    // A reference longer than a stored name finds nothing.
+    if (name.size() > max_name_length) return -1;
+    const SymbolState& symbols = state.symbols;
+    std::uint16_t number =
+        symbols.hash_slots[hash_slot_in(symbols, block, NameWords(name), module_of(state, name))];
+    return number == empty_slot ? -1 : number;
+}
+
+} // namespace
+
 std::int32_t find_symbol_record(AsmState& state, std::string_view name, SymbolRecord* found) {
     if (state.symbols.count == 0 || name.empty()) return -1;
     if (is_relative_name(name)) {
@@ -577,15 +606,21 @@ std::int32_t find_symbol_record(AsmState& state, std::string_view name, SymbolRe
         if (found) decode_into(record_at(state, at), *found);
         return static_cast<std::int32_t>(indexed_number(state.symbols, at));
     }
-    // A reference longer than a stored name finds nothing.
-    if (name.size() > max_name_length) return -1;
-    std::uint16_t number =
-        state.symbols.hash_slots[hash_slot(state, NameWords(name), module_of(state, name))];
-    if (number == empty_slot) return -1;
-    if (found) {
-        const std::uint8_t* block = state.store.block_data(state.symbols.handle);
-        decode_into(block + number * symbol_record_size, *found);
-    }
+    const std::uint8_t* block = state.store.block_data(state.symbols.handle);
+    std::int32_t number = hashed_record(state, block, name);
+    if (number >= 0 && found) decode_into(block + number * symbol_record_size, *found);
+    return number;
+}
+
+std::int32_t read_named_symbol(AsmState& state, std::string_view name, std::int32_t& value) {
+    if (state.symbols.count == 0 || name.empty()) return -1;
+    // The hash and the record read from one view of the block.
+    const std::uint8_t* block = state.store.block_data(state.symbols.handle);
+    std::int32_t number = hashed_record(state, block, name);
+    if (number < 0) return -1;
+    const std::uint8_t* raw = block + number * symbol_record_size;
+    value = read_i32(raw + 35);
+    note_read(state, static_cast<std::uint32_t>(number), value, raw[40]);
     return number;
 }
 
@@ -672,10 +707,14 @@ void define_symbol(AsmState& state, SymbolRecord record) {
     define_symbol(state, record.name.view(), record.value, record.size_code);
 }
 
+
 void note_symbol_read(AsmState& state, std::uint32_t number, const SymbolRecord& record) {
-    SymbolState& symbols = state.symbols;
-    if (state.pass != 3 || record.pass == 3) return;
-    if (number >= symbols.pass3_read.size() || symbols.pass3_read[number]) return;
-    symbols.pass3_read[number] = 1;
-    symbols.pass3_read_value[number] = record.value;
+    note_read(state, number, record.value, record.pass);
+}
+
+SymbolReading read_symbol_value(AsmState& state, std::uint32_t number) {
+    const std::uint8_t* raw = state.store.block_data(state.symbols.handle) + number * symbol_record_size;
+    SymbolReading read{read_i32(raw + 35), raw[40]};
+    note_read(state, number, read.value, read.pass);
+    return read;
 }

@@ -64,3 +64,15 @@ void define_symbol(AsmState& state, std::string_view name, std::int32_t value,
 // Pass 3: remembers the value a statement read for a record (by its number),
 // so that a later definition with another value reports a phase error.
 void note_symbol_read(AsmState& state, std::uint32_t record_number, const SymbolRecord& record);
+
+// The two fields an expression reads of a record.
+struct SymbolReading {
+    std::int32_t value = 0;
+    std::uint8_t pass = 0;
+};
+// Value and pass of a record, read in place, and the read noted as
+// note_symbol_read notes it.
+SymbolReading read_symbol_value(AsmState& state, std::uint32_t record_number);
+// For a name that is no relative label: the record number as find_symbol_record
+// gives it, and the record's value read as read_symbol_value reads it.
+std::int32_t read_named_symbol(AsmState& state, std::string_view name, std::int32_t& value);

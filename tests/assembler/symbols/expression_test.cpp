@@ -353,3 +353,38 @@ TEST(EvaluatorCache, FollowsSymbolsModulesAndPasses) {
     EXPECT_EQ(evaluate_expression(state, "@L+1").value,
               evaluate_expression_by_rewriting(state, "@L+1").value);
 }
+
+TEST(EvaluatorShortcut, AgreesAfterTheSpecialCharactersChange) {
+    TestAssembler fast_assembler(3);
+    TestAssembler reference_assembler(3);
+    prepare_for_comparison(fast_assembler);
+    prepare_for_comparison(reference_assembler);
+    // Local-symbol character and brackets, changed between the texts of one
+    // run: what the reader knows of each character must follow them.
+    struct Setting {
+        char local, open, close;
+    };
+    const Setting settings[] = {{'@', '(', ')'}, {'?', '{', '}'}, {'@', '{', '}'},
+                                {'&', '(', ')'}, {' ', '{', '}'}, {'<', '(', ')'},
+                                {'?', '(', ')'}, {'@', '(', ')'}};
+    std::uint32_t seed = 11;
+    for (const Setting& setting : settings) {
+        for (AsmState* state : {&fast_assembler.state, &reference_assembler.state}) {
+            state->modules.local_symbol_char = setting.local;
+            state->encoder.bracket_open = setting.open;
+            state->encoder.bracket_close = setting.close;
+        }
+        for (int i = 0; i < 3000; ++i) {
+            std::string text = random_flat_text(seed);
+            if (i % 3 == 0) text = setting.open + text + setting.close;
+            if (i % 5 == 0) text += std::string{'+', setting.local, 'L'};
+            EvalResult fast = evaluate_expression(fast_assembler.state, text);
+            EvalResult reference = evaluate_expression_by_rewriting(reference_assembler.state, text);
+            ASSERT_EQ(fast.value, reference.value) << text << " local " << setting.local;
+            ASSERT_EQ(fast.code, reference.code) << text;
+            ASSERT_EQ(fast_assembler.console.str(), reference_assembler.console.str()) << text;
+            fast_assembler.console.str("");
+            reference_assembler.console.str("");
+        }
+    }
+}
