@@ -622,7 +622,8 @@ std::int32_t evaluate_and_note(AsmState& state, const CacheEntry& entry) {
     std::int32_t value = evaluate_tokens(state, entry.count(), entry.ops(), [&](std::size_t k) {
         std::uint8_t* bytes = terms + k * cache_term_bytes;
         TermInfo info;
-        EvalResult result = term_value_info(state, std::string_view(flat + bytes[2], bytes[3]), &info);
+        EvalResult result =
+            term_value_info(state, std::string_view(flat + bytes[2], bytes[3]), &info);
         report(state, result.code);
         store_term(bytes, info);
         unsettled |= info.kind == TermInfo::other;
@@ -888,8 +889,8 @@ namespace {
 
 // The trace line of a malformed decimal term; kept out of the term reader.
 [[gnu::cold, gnu::noinline]] void trace_bad_decimal(AsmState& state, std::string_view term) {
-    state.console << errors::invalid_character << '|' << term << '|'
-                  << state.lines.statement_number << '|' << term.size() << '\n';
+    state.console << errors::invalid_character << '|' << term << '|' << state.lines.statement_number
+                  << '|' << term.size() << '\n';
 }
 
 EvalResult term_value_info(AsmState& state, std::string_view text, TermInfo* info) {
@@ -985,12 +986,21 @@ std::int32_t evaluate_flat_by_rewriting(AsmState& state, std::string_view text) 
     return rewrite_flat(state, work);
 }
 
+// The shortcuts take the local-symbol character for a plain name character;
+// where it is one the rewriting gives a meaning of its own (an operator, a
+// number prefix, a quote or a bracket), the rewriting alone reads the text.
+constexpr std::array<bool, 256> meaningful_chars = char_table("*/&|<>!^$%'\"()[]{}, ");
+
+bool shortcuts_apply(const AsmState& state) {
+    return !meaningful_chars[static_cast<unsigned char>(state.modules.local_symbol_char)];
+}
+
 std::int32_t evaluate_flat(AsmState& state, std::string_view text) {
-    return flat_text_value(state, text, true);
+    return flat_text_value(state, text, shortcuts_apply(state));
 }
 
 EvalResult evaluate_expression(AsmState& state, std::string_view text) {
-    return expression_value(state, text, true);
+    return expression_value(state, text, shortcuts_apply(state));
 }
 
 EvalResult evaluate_expression_by_rewriting(AsmState& state, std::string_view text) {

@@ -364,9 +364,8 @@ TEST(EvaluatorShortcut, AgreesAfterTheSpecialCharactersChange) {
     struct Setting {
         char local, open, close;
     };
-    const Setting settings[] = {{'@', '(', ')'}, {'?', '{', '}'}, {'@', '{', '}'},
-                                {'&', '(', ')'}, {' ', '{', '}'}, {'<', '(', ')'},
-                                {'?', '(', ')'}, {'@', '(', ')'}};
+    const Setting settings[] = {{'@', '(', ')'}, {'?', '{', '}'}, {'@', '{', '}'}, {'&', '(', ')'},
+                                {' ', '{', '}'}, {'<', '(', ')'}, {'?', '(', ')'}, {'@', '(', ')'}};
     std::uint32_t seed = 11;
     for (const Setting& setting : settings) {
         for (AsmState* state : {&fast_assembler.state, &reference_assembler.state}) {
@@ -379,9 +378,37 @@ TEST(EvaluatorShortcut, AgreesAfterTheSpecialCharactersChange) {
             if (i % 3 == 0) text = setting.open + text + setting.close;
             if (i % 5 == 0) text += std::string{'+', setting.local, 'L'};
             EvalResult fast = evaluate_expression(fast_assembler.state, text);
-            EvalResult reference = evaluate_expression_by_rewriting(reference_assembler.state, text);
+            EvalResult reference =
+                evaluate_expression_by_rewriting(reference_assembler.state, text);
             ASSERT_EQ(fast.value, reference.value) << text << " local " << setting.local;
             ASSERT_EQ(fast.code, reference.code) << text;
+            ASSERT_EQ(fast_assembler.console.str(), reference_assembler.console.str()) << text;
+            fast_assembler.console.str("");
+            reference_assembler.console.str("");
+        }
+    }
+}
+
+TEST(EvaluatorShortcut, LocalCharactersWithAMeaningAreReadByTheRewriting) {
+    // '*' and '/' are operators as well: with either as the local-symbol
+    // character every text reads as the rewriting reads it.
+    for (char local : {'*', '/', '@'}) {
+        TestAssembler fast_assembler(3);
+        TestAssembler reference_assembler(3);
+        prepare_for_comparison(fast_assembler);
+        prepare_for_comparison(reference_assembler);
+        for (AsmState* state : {&fast_assembler.state, &reference_assembler.state})
+            state->modules.local_symbol_char = local;
+        std::uint32_t seed = 11;
+        for (int i = 0; i < 3000; ++i) {
+            std::string text = random_flat_text(seed);
+            if (i % 5 == 0) text += std::string{'+', local, 'L'};
+            if (i % 7 == 0) text = std::string{'-', local, '^'};
+            EvalResult fast = evaluate_expression(fast_assembler.state, text);
+            EvalResult reference =
+                evaluate_expression_by_rewriting(reference_assembler.state, text);
+            ASSERT_EQ(fast.value, reference.value) << text << " local " << local;
+            ASSERT_EQ(fast.code, reference.code) << text << " local " << local;
             ASSERT_EQ(fast_assembler.console.str(), reference_assembler.console.str()) << text;
             fast_assembler.console.str("");
             reference_assembler.console.str("");
