@@ -4,8 +4,7 @@
 #include <cstring>
 
 OutputFile::OutputFile(std::unique_ptr<ByteFile> file, std::string name)
-    : file_(std::move(file)), name_(std::move(name)),
-      buffer_(new std::uint8_t[buffer_limit]) {}
+    : file_(std::move(file)), name_(std::move(name)), buffer_(new std::uint8_t[buffer_limit]) {}
 
 OutputFile::~OutputFile() = default;
 

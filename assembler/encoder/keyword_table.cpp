@@ -251,7 +251,8 @@ PackedWord pack_word(const char* bytes, std::size_t length) {
         packed.head = load_bytes(bytes, 8);
         if (length > 8) packed.tail = load_bytes(bytes + length - 8, 8) >> (8 * (16 - length));
     } else if (length >= 4) {
-        packed.head = load_bytes(bytes, 4) | load_bytes(bytes + length - 4, 4) << (8 * (length - 4));
+        packed.head = load_bytes(bytes, 4) | load_bytes(bytes + length - 4, 4)
+                                                 << (8 * (length - 4));
     } else {
         auto byte = [&](std::size_t i) {
             return static_cast<std::uint64_t>(static_cast<std::uint8_t>(bytes[i])) << (8 * i);

@@ -707,13 +707,13 @@ void define_symbol(AsmState& state, SymbolRecord record) {
     define_symbol(state, record.name.view(), record.value, record.size_code);
 }
 
-
 void note_symbol_read(AsmState& state, std::uint32_t number, const SymbolRecord& record) {
     note_read(state, number, record.value, record.pass);
 }
 
 SymbolReading read_symbol_value(AsmState& state, std::uint32_t number) {
-    const std::uint8_t* raw = state.store.block_data(state.symbols.handle) + number * symbol_record_size;
+    const std::uint8_t* raw =
+        state.store.block_data(state.symbols.handle) + number * symbol_record_size;
     SymbolReading read{read_i32(raw + 35), raw[40]};
     note_read(state, number, read.value, read.pass);
     return read;

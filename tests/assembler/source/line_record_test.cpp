@@ -173,7 +173,7 @@ TEST(LineRecord, ChangesOfTheStoreAfterAnAccessAreNoticed) {
     struct Case {
         const char* name;
         void (*change)(AsmState&);
-        bool store_again; // else fetch again
+        bool store_again;  // else fetch again
         const char* error; // the store's error text, or null for none
     };
     const Case cases[] = {
