@@ -283,20 +283,10 @@ void fetch_statement(AsmState& state, StatementFields& fields) {
         return;
     }
     FieldReader reader{text, text_length};
-    fields.label = reader.next(header[start_slots[0] + 1]);
-    fields.opcode = reader.next(header[start_slots[1] + 1]);
-    fields.operand = reader.next(header[start_slots[2] + 1]);
-    fields.comment = reader.next(header[start_slots[3] + 1]);
-}
-
-void fetch_line_record(AsmState& state, LineFields& fields) {
-    StatementFields views;
-    fetch_statement(state, views);
-    fields.label.assign(views.label);
-    fields.opcode.assign(views.opcode);
-    fields.operand.assign(views.operand);
-    fields.comment.assign(views.comment);
-    fields.keyword_index = views.keyword_index;
+    fields.label = reader.next(lengths[0]);
+    fields.opcode = reader.next(lengths[1]);
+    fields.operand = reader.next(lengths[2]);
+    fields.comment = reader.next(lengths[3]);
 }
 
 std::string_view cut_statement(std::string_view& line) {
@@ -308,13 +298,6 @@ std::string_view cut_statement(std::string_view& line) {
     }
     std::string_view statement = trim_right_view(line.substr(0, separator));
     line = trim_left_view(line.substr(separator + 1));
-    return statement;
-}
-
-ShortText next_statement(ShortText& line) {
-    std::string_view rest = line.view();
-    ShortText statement(cut_statement(rest));
-    line.assign_inline(rest);
     return statement;
 }
 

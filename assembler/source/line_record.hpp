@@ -35,11 +35,8 @@ void store_line_record(AsmState& state, const LineFields& fields);
 // Reads the record at the line-store position and advances past it; sets the
 // line number and the statement's position within its line.
 void fetch_statement(AsmState& state, StatementFields& fields);
-// The same, with the fields copied.
-void fetch_line_record(AsmState& state, LineFields& fields);
 
-// Cuts off and returns the first statement of a physical line.
-ShortText next_statement(ShortText& line);
-// The same on a view: the statement and the rest of the line are parts of it.
+// Cuts off and returns the first statement of a physical line: the statement
+// and the rest of the line are parts of it.
 std::string_view cut_statement(std::string_view& line);
 LineFields split_fields(std::string_view statement);

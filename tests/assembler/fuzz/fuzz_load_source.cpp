@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     state.lines.end = state.lines.position;
     state.lines.position = 0;
-    LineFields fields;
+    StatementFields fields;
     std::int32_t count = 0;
     while (state.lines.position < state.lines.end) {
-        fetch_line_record(state, fields);
+        fetch_statement(state, fields);
         ++count;
     }
     if (state.lines.position != state.lines.end || count != state.lines.statement_number)

@@ -13,9 +13,10 @@ namespace {
 
 std::vector<std::string> statements_of(const std::string& text) {
     ShortText line(text);
+    std::string_view rest = line.view();
     std::vector<std::string> result;
-    while (!line.empty())
-        result.push_back(next_statement(line).str());
+    while (!rest.empty())
+        result.emplace_back(cut_statement(rest));
     return result;
 }
 
@@ -110,9 +111,9 @@ TEST(LineRecord, FetchReturnsFieldsAndPosition) {
     store_line_record(state, split_fields("sta 5 ; c"));
     state.lines.position = 0;
     state.diagnostics.line_number = 0;
-    LineFields fields;
-    fetch_line_record(state, fields);
-    fetch_line_record(state, fields);
+    StatementFields fields;
+    fetch_statement(state, fields);
+    fetch_statement(state, fields);
     EXPECT_EQ(fields.opcode, "STA");
     EXPECT_EQ(fields.operand, "5");
     EXPECT_EQ(fields.comment, "c");
@@ -131,8 +132,8 @@ TEST(LineRecord, FieldsCutAt255YieldOnlyTheirPartInsideTheText) {
     fields.comment = ShortText("gone");
     store_line_record(state, fields);
     state.lines.position = 0;
-    LineFields back;
-    fetch_line_record(state, back);
+    StatementFields back;
+    fetch_statement(state, back);
     EXPECT_EQ(back.label.size(), 200u);
     EXPECT_EQ(back.opcode, ".DB");
     EXPECT_EQ(back.operand.size(), 52u);
@@ -149,8 +150,8 @@ TEST(LineRecord, FetchNearTheEndOfTheStoreYieldsTheSameFields) {
         state.lines.position = start;
         store_line_record(state, split_fields("label lda #$1234,x ; note"));
         state.lines.position = start;
-        LineFields back;
-        fetch_line_record(state, back);
+        StatementFields back;
+        fetch_statement(state, back);
         EXPECT_EQ(state.lines.position, start + 38) << bytes_after;
         EXPECT_EQ(back.label, "LABEL") << bytes_after;
         EXPECT_EQ(back.opcode, "LDA") << bytes_after;
@@ -206,14 +207,14 @@ TEST(LineRecord, ChangesOfTheStoreAfterAnAccessAreNoticed) {
         state.diagnostics.line_number = 7;
         store_line_record(state, split_fields("lda #1"));
         state.lines.position = 0;
-        LineFields fields;
-        fetch_line_record(state, fields);
+        StatementFields fields;
+        fetch_statement(state, fields);
         ASSERT_EQ(fields.opcode, "LDA") << c.name;
         state.lines.position = 0;
         c.change(state);
         if (c.error == nullptr) {
             // A fresh block holds zeros: an empty record of line 0, not the old one.
-            fetch_line_record(state, fields);
+            fetch_statement(state, fields);
             EXPECT_TRUE(fields.opcode.empty()) << c.name;
             EXPECT_EQ(state.diagnostics.line_number, 0) << c.name;
             continue;
@@ -221,7 +222,7 @@ TEST(LineRecord, ChangesOfTheStoreAfterAnAccessAreNoticed) {
         if (c.store_again) {
             EXPECT_THROW(store_line_record(state, split_fields("nop")), StoreFailure) << c.name;
         } else {
-            EXPECT_THROW(fetch_line_record(state, fields), StoreFailure) << c.name;
+            EXPECT_THROW(fetch_statement(state, fields), StoreFailure) << c.name;
         }
         EXPECT_NE(test.console.str().find(c.error), std::string::npos) << c.name;
     }
