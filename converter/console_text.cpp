@@ -1,4 +1,4 @@
-#include "console_text.h"
+#include "console_text.hpp"
 
 namespace pelkor {
 

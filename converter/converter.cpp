@@ -1,12 +1,12 @@
-#include "console_text.h"
-#include "converter_state.h"
-#include "font.h"
-#include "options.h"
-#include "palette.h"
-#include "pelkor.h"
-#include "run_error.h"
-#include "tile_map.h"
-#include "tile_store.h"
+#include "console_text.hpp"
+#include "converter_state.hpp"
+#include "font.hpp"
+#include "options.hpp"
+#include "palette.hpp"
+#include "pelkor.hpp"
+#include "run_error.hpp"
+#include "tile_map.hpp"
+#include "tile_store.hpp"
 
 #include <memory>
 #include <new>

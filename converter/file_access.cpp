@@ -1,6 +1,6 @@
-#include "file_access.h"
+#include "file_access.hpp"
 
-#include "run_error.h"
+#include "run_error.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "font.h"
+#include "font.hpp"
 
-#include "run_error.h"
+#include "run_error.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "integer_text.h"
+#include "integer_text.hpp"
 
 #include <charconv>
 #include <system_error>

@@ -1,8 +1,8 @@
 // The pelkor command: a terminal preview when both standard input and output are a terminal,
 // otherwise a headless one for pipes and scripts.
 
-#include "pelkor.h"
-#include "terminal_display.h"
+#include "pelkor.hpp"
+#include "terminal_display.hpp"
 
 #include <csignal>
 #include <iostream>

@@ -1,6 +1,6 @@
-#include "options.h"
+#include "options.hpp"
 
-#include "integer_text.h"
+#include "integer_text.hpp"
 
 #include <limits>
 #include <string_view>

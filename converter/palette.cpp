@@ -1,6 +1,6 @@
-#include "palette.h"
+#include "palette.hpp"
 
-#include "integer_text.h"
+#include "integer_text.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "preview_display.h"
+#include "preview_display.hpp"
 
 #include <istream>
 #include <ostream>

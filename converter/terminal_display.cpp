@@ -1,4 +1,4 @@
-#include "terminal_display.h"
+#include "terminal_display.hpp"
 
 #include <algorithm>
 #include <istream>

@@ -1,6 +1,6 @@
-#include "tile_map.h"
+#include "tile_map.hpp"
 
-#include "run_error.h"
+#include "run_error.hpp"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tile_store.h"
+#include "tile_store.hpp"
 
 #include <algorithm>
 #include <unordered_map>

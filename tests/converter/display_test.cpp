@@ -1,5 +1,5 @@
-#include "preview_display.h"
-#include "terminal_display.h"
+#include "preview_display.hpp"
+#include "terminal_display.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "process_run.h"
+#include "process_run.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "font.h"
-#include "test_support.h"
+#include "font.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 

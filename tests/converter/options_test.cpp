@@ -1,5 +1,5 @@
-#include "integer_text.h"
-#include "options.h"
+#include "integer_text.hpp"
+#include "options.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "palette.h"
-#include "test_support.h"
+#include "palette.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "planar_tile.h"
+#include "planar_tile.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Runs pelkor under a pseudo-terminal, where it picks the terminal preview, and checks what
 // reached the terminal.
 
-#include "test_support.h"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 

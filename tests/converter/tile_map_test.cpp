@@ -1,5 +1,5 @@
-#include "run_error.h"
-#include "tile_map.h"
+#include "run_error.hpp"
+#include "tile_map.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // .chr bytes in any layout: read into the store, written back, drawn.
-#include "tile_store.h"
+#include "tile_store.hpp"
 
 #include <algorithm>
 #include <cstdlib>

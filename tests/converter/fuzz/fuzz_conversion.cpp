@@ -1,6 +1,6 @@
 // A whole run from memory: the first bytes choose the mode, width and depth; the rest is split
 // into the input files (and the replies of a font run).
-#include "pelkor.h"
+#include "pelkor.hpp"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,7 +1,7 @@
 // .map bytes: read (or refused, or a read past the end), then drawn over a full store.
-#include "run_error.h"
-#include "tile_map.h"
-#include "tile_store.h"
+#include "run_error.hpp"
+#include "tile_map.hpp"
+#include "tile_store.hpp"
 
 #include <cstdlib>
 #include <memory>

@@ -1,5 +1,5 @@
 // .pal text: any bytes, any limit and depth.
-#include "palette.h"
+#include "palette.hpp"
 
 #include <cstdlib>
 #include <string_view>

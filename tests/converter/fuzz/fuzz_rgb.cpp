@@ -1,5 +1,5 @@
 // .rgb bytes: every word loads, and the depth is known exactly for the sizes that have one.
-#include "palette.h"
+#include "palette.hpp"
 
 #include <cstdlib>
 

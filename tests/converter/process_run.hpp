@@ -1,6 +1,6 @@
 #pragma once
 
-#include "test_support.h"
+#include "test_support.hpp"
 
 #include <string>
 

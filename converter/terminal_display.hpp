@@ -1,7 +1,7 @@
 #pragma once
 
-#include "palette.h"
-#include "preview_display.h"
+#include "palette.hpp"
+#include "preview_display.hpp"
 
 #include <array>
 #include <functional>

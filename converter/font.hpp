@@ -1,8 +1,8 @@
 #pragma once
 
-#include "canvas.h"
-#include "preview_display.h"
-#include "tile_store.h"
+#include "canvas.hpp"
+#include "preview_display.hpp"
+#include "tile_store.hpp"
 
 #include <array>
 #include <cstdint>

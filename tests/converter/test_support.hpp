@@ -1,7 +1,7 @@
 #pragma once
 
-#include "file_access.h"
-#include "pelkor.h"
+#include "file_access.hpp"
+#include "pelkor.hpp"
 
 #include <array>
 #include <cstdint>

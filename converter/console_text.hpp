@@ -1,7 +1,7 @@
 #pragma once
 
-#include "converter_state.h"
-#include "options.h"
+#include "converter_state.hpp"
+#include "options.hpp"
 
 #include <string>
 #include <vector>

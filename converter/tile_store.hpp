@@ -1,8 +1,8 @@
 #pragma once
 
-#include "canvas.h"
-#include "planar_tile.h"
-#include "tile_map.h"
+#include "canvas.hpp"
+#include "planar_tile.hpp"
+#include "tile_map.hpp"
 
 #include <cstdint>
 #include <span>

@@ -3,8 +3,8 @@
 // pelkor: converts 8-bit indexed images and text palettes into SNES tiles, maps, 15-bit
 // palettes and proportional fonts, showing its work on a preview display.
 
-#include "file_access.h"
-#include "preview_display.h"
+#include "file_access.hpp"
+#include "preview_display.hpp"
 
 #include <iosfwd>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas.h"
+#include "canvas.hpp"
 
 #include <iosfwd>
 #include <string>
