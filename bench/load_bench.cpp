@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "source/loader.hpp"
 
 int main() {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 
 struct RunOptions {
     std::uint32_t store_budget_kb = ExtStore::default_budget_kb;

@@ -1,7 +1,7 @@
 #include "driver/command_line.hpp"
 
-#include "driver/asm_state.hpp"
-#include "driver/text_format.hpp"
+#include "base/asm_state.hpp"
+#include "base/text_format.hpp"
 
 namespace {
 

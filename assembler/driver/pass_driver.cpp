@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "driver/asm_state.hpp"
-#include "driver/text_format.hpp"
+#include "base/asm_state.hpp"
+#include "base/text_format.hpp"
 #include "output/rom_output.hpp"
 #include "statements/statement_processor.hpp"
 #include "symbols/symbol_table.hpp"

@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "encoder/operand_parser.hpp"
 #include "encoder/width_tracking.hpp"
 #include "symbols/expression.hpp"

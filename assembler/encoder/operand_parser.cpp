@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "driver/asm_state.hpp"
-#include "driver/short_text.hpp"
+#include "base/asm_state.hpp"
+#include "base/short_text.hpp"
 #include "encoder/width_tracking.hpp"
 #include "symbols/expression.hpp"
 

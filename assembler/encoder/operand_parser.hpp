@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 
 struct AsmState;
 

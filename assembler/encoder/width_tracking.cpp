@@ -1,7 +1,7 @@
 #include "encoder/width_tracking.hpp"
 
-#include "driver/asm_state.hpp"
-#include "driver/diagnostics.hpp"
+#include "base/asm_state.hpp"
+#include "base/diagnostics.hpp"
 
 namespace {
 

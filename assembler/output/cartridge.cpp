@@ -1,9 +1,9 @@
 #include <array>
 #include <string>
 
-#include "driver/asm_state.hpp"
-#include "driver/text_format.hpp"
-#include "encoder/keyword_table.hpp"
+#include "base/asm_state.hpp"
+#include "base/text_format.hpp"
+#include "language/keyword_table.hpp"
 #include "output/rom_layout.hpp"
 #include "output/rom_output.hpp"
 #include "symbols/expression.hpp"

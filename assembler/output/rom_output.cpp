@@ -1,6 +1,6 @@
 #include "output/rom_output.hpp"
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "output/rom_layout.hpp"
 
 bool is_bank_start(std::int32_t start_address) {

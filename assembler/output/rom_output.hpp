@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 
 struct AsmState;
 

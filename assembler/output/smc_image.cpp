@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "output/rom_output.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "driver/asm_state.hpp"
-#include "driver/text_format.hpp"
+#include "base/asm_state.hpp"
+#include "base/text_format.hpp"
 #include "output/rom_output.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/asm_state.hpp"
-#include "driver/diagnostics.hpp"
-#include "driver/text_format.hpp"
-#include "encoder/keyword_table.hpp"
+#include "base/asm_state.hpp"
+#include "base/diagnostics.hpp"
+#include "base/text_format.hpp"
+#include "language/keyword_table.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/short_text.hpp"
+#include "base/short_text.hpp"
 
 struct AsmState;
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "driver/asm_state.hpp"
-#include "driver/text_format.hpp"
-#include "encoder/keyword_table.hpp"
+#include "base/asm_state.hpp"
+#include "base/text_format.hpp"
+#include "language/keyword_table.hpp"
 #include "source/line_record.hpp"
 
 namespace {

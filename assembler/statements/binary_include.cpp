@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "driver/asm_state.hpp"
-#include "driver/text_format.hpp"
+#include "base/asm_state.hpp"
+#include "base/text_format.hpp"
 #include "symbols/expression.hpp"
 #include "symbols/symbol_table.hpp"
 

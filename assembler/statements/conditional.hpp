@@ -1,7 +1,7 @@
 // Conditional assembly: a stack of levels; only the top decides.
 #pragma once
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
 #include "statements/dispatch.hpp"
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "encoder/instruction_encoder.hpp"
-#include "encoder/keyword_table.hpp"
+#include "language/keyword_table.hpp"
 #include "encoder/width_tracking.hpp"
 #include "statements/binary_include.hpp"
 #include "statements/conditional.hpp"

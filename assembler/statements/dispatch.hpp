@@ -2,7 +2,7 @@
 // definitions and returns, and the comment and macro-body block handlers.
 #pragma once
 
-#include "driver/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "source/line_record.hpp"
 
 struct AsmState;

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "driver/asm_state.hpp"
-#include "driver/text_format.hpp"
-#include "encoder/keyword_table.hpp"
+#include "base/asm_state.hpp"
+#include "base/text_format.hpp"
+#include "language/keyword_table.hpp"
 #include "symbols/expression.hpp"
 #include "symbols/symbol_table.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "driver/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "source/line_record.hpp"
 
 struct AsmState;

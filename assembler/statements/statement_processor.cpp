@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "driver/asm_state.hpp"
-#include "driver/text_format.hpp"
+#include "base/asm_state.hpp"
+#include "base/text_format.hpp"
 #include "output/rom_output.hpp"
 #include "source/line_record.hpp"
 #include "statements/binary_include.hpp"

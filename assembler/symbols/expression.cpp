@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "driver/asm_state.hpp"
-#include "driver/short_text.hpp"
-#include "driver/text_format.hpp"
+#include "base/asm_state.hpp"
+#include "base/short_text.hpp"
+#include "base/text_format.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "driver/asm_state.hpp"
-#include "driver/text_format.hpp"
+#include "base/asm_state.hpp"
+#include "base/text_format.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace {

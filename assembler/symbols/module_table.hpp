@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/diagnostics.hpp"
-#include "driver/short_text.hpp"
+#include "base/diagnostics.hpp"
+#include "base/short_text.hpp"
 
 struct AsmState;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/asm_state.hpp"
-#include "driver/diagnostics.hpp"
+#include "base/asm_state.hpp"
+#include "base/diagnostics.hpp"
 
 namespace {
 

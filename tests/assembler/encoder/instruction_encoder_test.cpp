@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/asm_state.hpp"
-#include "encoder/keyword_table.hpp"
+#include "base/asm_state.hpp"
+#include "language/keyword_table.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "encoder/instruction_encoder.hpp"
-#include "encoder/keyword_table.hpp"
+#include "language/keyword_table.hpp"
 #include "support/test_support.hpp"
 
 namespace {

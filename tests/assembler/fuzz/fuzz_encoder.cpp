@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string_view>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "encoder/instruction_encoder.hpp"
-#include "encoder/keyword_table.hpp"
+#include "language/keyword_table.hpp"
 #include "statements/data_directives.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "symbols/expression.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"

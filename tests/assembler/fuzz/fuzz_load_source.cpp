@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "source/line_record.hpp"
 #include "source/loader.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "output/rom_output.hpp"
 #include "support/test_support.hpp"
 #include "symbols/module_table.hpp"

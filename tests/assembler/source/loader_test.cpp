@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "driver/assembler.hpp"
-#include "source/ext_store.hpp"
+#include "base/ext_store.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 

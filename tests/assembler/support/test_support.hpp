@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/asm_state.hpp"
-#include "driver/file_system.hpp"
+#include "base/asm_state.hpp"
+#include "base/file_system.hpp"
 
 // An assembler state over an in-memory file system with its three stores
 // allocated, as after start-up, in the given pass.

@@ -1,8 +1,8 @@
-#include "driver/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 
 #include <gtest/gtest.h>
 
-#include "driver/asm_state.hpp"
+#include "base/asm_state.hpp"
 #include "support/test_support.hpp"
 
 TEST(Diagnostics, ErrorTable) {

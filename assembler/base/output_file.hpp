@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/file_system.hpp"
+#include "base/file_system.hpp"
 
 class OutputFile {
   public:

@@ -1,4 +1,4 @@
-#include "driver/text_format.hpp"
+#include "base/text_format.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "driver/file_system.hpp"
+#include "base/file_system.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "driver/output_file.hpp"
+#include "base/output_file.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "driver/diagnostics.hpp"
-#include "driver/file_system.hpp"
-#include "driver/output_file.hpp"
-#include "driver/short_text.hpp"
-#include "source/ext_store.hpp"
+#include "base/diagnostics.hpp"
+#include "base/file_system.hpp"
+#include "base/output_file.hpp"
+#include "base/short_text.hpp"
+#include "base/ext_store.hpp"
 
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;

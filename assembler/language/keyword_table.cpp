@@ -1,4 +1,4 @@
-#include "encoder/keyword_table.hpp"
+#include "language/keyword_table.hpp"
 
 #include <algorithm>
 #include <bit>

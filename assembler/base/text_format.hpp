@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/short_text.hpp"
+#include "base/short_text.hpp"
 
 ShortText upper_text(std::string_view text);
 ShortText pad_right(std::string_view text, int width);

@@ -1,10 +1,10 @@
-#include "driver/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 
 #include <array>
 #include <cstdint>
 
-#include "driver/asm_state.hpp"
-#include "driver/text_format.hpp"
+#include "base/asm_state.hpp"
+#include "base/text_format.hpp"
 
 namespace {
 

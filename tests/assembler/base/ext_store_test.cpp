@@ -1,4 +1,4 @@
-#include "source/ext_store.hpp"
+#include "base/ext_store.hpp"
 
 #include <gtest/gtest.h>
 
