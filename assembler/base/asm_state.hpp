@@ -34,6 +34,13 @@ struct OptionState {
     std::int32_t end_time = 0;
     std::int32_t lines_read = 0;
     std::int32_t statements_stored = 0;
+    // Long options; none of them changes what the letter options write.
+    bool no_warnings = false;                 // --no-warnings
+    bool werror = false;                      // --werror: warnings count as errors
+    bool debug_symbols = false;               // --debug-symbols
+    bool fix_checksum = false;                // --fix-checksum
+    std::vector<std::string> include_dirs;    // -I DIR, in the order given
+    std::vector<std::string> defines;         // --define NAME=VALUE, as given
 };
 
 struct DiagnosticState {
@@ -239,6 +246,7 @@ struct AsmState {
         : console(console_stream), files(file_system), store(store_budget_kb) {}
 
     std::ostream& console;
+    std::ostream* errors = nullptr; // standard error: diagnostics in file:line:column form
     FileSystem& files;
     Clock clock;
 

@@ -68,6 +68,7 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
                   FileSystem& files, const RunOptions& options) {
     auto state = std::make_unique<AsmState>(console, files, options.store_budget_kb);
     state->clock = options.clock ? options.clock : Clock(system_time_stamp);
+    state->errors = options.errors;
     state->store.detect();
     console << "\nVORN assembler v" << vorn_version
             << "\n65C816 cross-assembler for SNES programs\n\n";

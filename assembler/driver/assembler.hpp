@@ -11,6 +11,7 @@
 struct RunOptions {
     std::uint32_t store_budget_kb = ExtStore::default_budget_kb;
     Clock clock; // the system clock when empty
+    std::ostream* errors = nullptr; // standard error; nothing is written there when null
 };
 
 // Returns the exit status: 0 only when an assembly ran to its end with no

@@ -7,7 +7,9 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     RealFileSystem files;
-    int status = run_assembler(arguments, std::cout, files);
+    RunOptions options;
+    options.errors = &std::cerr;
+    int status = run_assembler(arguments, std::cout, files, options);
     std::cout.flush();
     return std::cout ? status : 2;
 }
