@@ -51,7 +51,7 @@ ErrorCode include_file(AsmState& state, std::string_view operand) {
     }
     statement.length = static_cast<std::int32_t>(size);
     statement.binary_pending = true;
-    statement.binary_file_name = ShortText(*found);
+    statement.binary_file_name = *found;
     return status;
 }
 

@@ -1,0 +1,201 @@
+// The long options, -I and -o, and file names of any length.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "driver/assembler.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+struct Outcome {
+    int exit_status = 0;
+    std::string console;
+    std::string errors;
+};
+
+Outcome run(MemoryFileSystem& files, const std::vector<std::string>& arguments) {
+    std::ostringstream console;
+    std::ostringstream errors;
+    RunOptions options;
+    options.clock = [] { return 0; };
+    options.errors = &errors;
+    Outcome result;
+    result.exit_status = run_assembler(arguments, console, files, options);
+    result.console = console.str();
+    result.errors = errors.str();
+    return result;
+}
+
+std::vector<std::string> names(MemoryFileSystem& files) {
+    std::vector<std::string> list;
+    for (const auto& [name, content] : files.files())
+        list.push_back(name);
+    return list;
+}
+
+const std::string banner = "\nVORN assembler v1.0\n65C816 cross-assembler for SNES programs\n\n";
+
+} // namespace
+
+TEST(LongOptions, HelpAndVersionPrintOnlyTheirText) {
+    MemoryFileSystem files;
+    files.put("game.asm", "nop\n");
+    Outcome help = run(files, {"-d", "--help", "game"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_TRUE(help.console.starts_with("usage: vorn [options] <source[.asm|.src|.s]>\n"));
+    for (const char* option :
+         {"-I DIR", "-IDIR", "--include-dir=DIR", "--define NAME[=VALUE]", "-o FILE",
+          "--output=FILE", "--debug-symbols", "--fix-checksum", "--werror", "--no-warnings",
+          "--symbols", "--display", "--listing", "--smc", "--help", "--version"})
+        EXPECT_NE(help.console.find(option), std::string::npos) << option;
+    for (const char* letter : {"\n  $ ", "\n  d ", "\n  l ", "\n  s "})
+        EXPECT_NE(help.console.find(letter), std::string::npos) << letter;
+    EXPECT_EQ(help.errors, "");
+
+    Outcome version = run(files, {"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.console, "VORN assembler v1.0\n");
+    EXPECT_EQ(names(files), std::vector<std::string>{"game.asm"});
+}
+
+TEST(LongOptions, MistakesWriteNothingButTheMessage) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--symbols-x", "game"}, "unknown option \"--symbols-x\""},
+        {{"game", "--ls"}, "unknown option \"--ls\""},
+        {{"--include"}, "unknown option \"--include\""},
+        {{"--help=yes"}, "option \"--help\" takes no value"},
+        {{"game", "-o"}, "option \"-o\" needs a value"},
+        {{"--output=", "game"}, "option \"--output\" needs a file name"},
+        {{"game", "-I"}, "option \"-I\" needs a value"},
+        {{"--include-dir=", "game"}, "option \"--include-dir\" needs a directory"},
+        {{"--define", "9LIVES=1", "game"}, "--define needs a symbol name"},
+        {{"--define", "A-B", "game"}, "--define needs a symbol name"},
+        {{"--define", std::string(33, 'N'), "game"}, "at most 32 characters"},
+        {{"--define=X=", "game"}, "--define X= needs a value after \"=\""},
+        {{"--define", "X=" + std::string(300, '1'), "game"}, "longer than a statement"},
+        {{"--define"}, "option \"--define\" needs a value"},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem files;
+        files.put("game.asm", "nop\n");
+        Outcome result = run(files, c.arguments);
+        EXPECT_EQ(result.exit_status, 1) << c.message;
+        EXPECT_EQ(result.console, "") << c.message;
+        EXPECT_TRUE(result.errors.starts_with("vorn: error: ")) << result.errors;
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+        EXPECT_TRUE(result.errors.ends_with("\nTry \"vorn --help\" for the list of options.\n"));
+        EXPECT_EQ(names(files), std::vector<std::string>{"game.asm"}) << c.message;
+    }
+}
+
+// "--" arguments are never option letters: today's letters d, l, s and $ hide
+// in many long names.
+TEST(LongOptions, AreNeverReadAsLetters) {
+    MemoryFileSystem files;
+    files.put("game.asm", "nop\n");
+    Outcome plain = run(files, {"--no-warnings", "--werror", "--fix-checksum", "game"});
+    EXPECT_TRUE(plain.console.starts_with(banner + "\n\n> reading source game.asm\n"))
+        << plain.console;
+    EXPECT_EQ(names(files), (std::vector<std::string>{"game.asm", "game.bin"}));
+
+    // The long forms of the letters set the same flags, with the same echo.
+    Outcome spelled = run(files, {"game", "--listing", "--symbols", "--smc", "-d"});
+    EXPECT_TRUE(spelled.console.starts_with(banner + "(listing)(symbol)(smc)\n\n"))
+        << spelled.console;
+    EXPECT_EQ(names(files), (std::vector<std::string>{"game.asm", "game.bin", "game.lst",
+                                                      "game.smc", "game.sym"}));
+}
+
+TEST(LongOptions, OutputNamesTheObjectAndTheBaseOfTheOthers) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {{"-ls$", "-o", "out/rom.v2.sfc", "game"},
+         {"out/rom.v2.lst", "out/rom.v2.sfc", "out/rom.v2.smc", "out/rom.v2.sym"}},
+        {{"-l", "game", "--output=rom"}, {"rom", "rom.lst"}},
+        {{"-l", "--output", "dir.d/rom", "game"}, {"dir.d/rom", "dir.d/rom.lst"}},
+        // A directive that names its output still decides for it.
+        {{"-l", "-o", "rom.bin", "named"}, {"mine.lst", "rom.bin"}},
+        // "--" ends the options: the source name may begin with "-".
+        {{"-o", "x.bin", "--", "-game.s"}, {"x.bin"}},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem files;
+        files.put("game.asm", "nop\n");
+        files.put("named.asm", " .list 'mine.lst'\n nop\n");
+        files.put("-game.s", "nop\n");
+        Outcome result = run(files, c.arguments);
+        EXPECT_EQ(result.exit_status, 0) << result.console << result.errors;
+        std::vector<std::string> written;
+        for (const std::string& name : names(files))
+            if (name != "game.asm" && name != "named.asm" && name != "-game.s")
+                written.push_back(name);
+        EXPECT_EQ(written, c.written) << c.arguments.back();
+    }
+}
+
+// Names from the command line are kept whole; one the system cannot take is
+// refused before anything is written, and never cut.
+TEST(FileNames, AnUnusableNameIsRefusedWhole) {
+    const std::string base(252, 'b');
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {{base}, base + ".bin"},
+        {{"-o", std::string(256, 'o'), "game"}, std::string(256, 'o')},
+        {{"-o", base + ".b", "game"}, base + ".smc"},
+        {{"--debug-symbols", "-o", std::string(248, 'r') + ".bin", "game"},
+         std::string(248, 'r') + ".cpu.sym"},
+        {{std::string(256, 's') + ".asm"}, std::string(256, 's') + ".asm"},
+        {{std::string(4096, 'p')}, std::string(4096, 'p')},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem files;
+        files.put("game.asm", "nop\n");
+        files.put(base + ".s", "nop\n");
+        Outcome result = run(files, c.arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.console, banner + "\n");
+        EXPECT_NE(result.errors.find("name \"" + c.refused + "\": File name too long\n"),
+                  std::string::npos)
+            << result.errors.substr(0, 80);
+        EXPECT_EQ(files.files().size(), 2u) << c.refused.substr(0, 80);
+    }
+}
+
+TEST(FileNames, LongPathsAreUsedWhole) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("vorn_names_" + std::to_string(::getpid()));
+    fs::path directory = root / std::string(200, 'd') / std::string(200, 'e');
+    fs::create_directories(directory);
+    std::string base = (directory / std::string(240, 'f')).string();
+    ASSERT_GT(base.size(), 640u);
+    std::ofstream(base + ".s") << "start: nop\n";
+    RealFileSystem files;
+    std::ostringstream console;
+    std::ostringstream errors;
+    RunOptions options;
+    options.errors = &errors;
+    int status = run_assembler({"-l$", base}, console, files, options);
+    EXPECT_EQ(status, 0) << console.str() << errors.str();
+    EXPECT_NE(console.str().find("> reading source " + base + ".s\n"), std::string::npos);
+    for (const char* extension : {".bin", ".lst", ".sym"})
+        EXPECT_TRUE(fs::is_regular_file(base + extension)) << extension;
+    EXPECT_EQ(fs::file_size(base + ".bin"), 1u);
+    EXPECT_EQ(errors.str(), "");
+    fs::remove_all(root);
+}
