@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/asm_state.hpp"
+#include "base/include_search.hpp"
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
 #include "source/line_record.hpp"
@@ -122,7 +123,7 @@ bool is_quoted(std::string_view operand) {
     return !operand.empty() && (operand[0] == '"' || operand[0] == '\'');
 }
 
-int load_file(AsmState& state, std::string_view name, bool fold_case);
+int load_file(AsmState& state, std::string_view name, bool fold_case, bool included);
 
 // Acts on the directive classes that change loading; -1 ends this file's load.
 int act_on_statement(AsmState& state, const LineFields& fields) {
@@ -132,7 +133,7 @@ int act_on_statement(AsmState& state, const LineFields& fields) {
         ShortText name = unquote_include_name(fields.operand);
         if (state.lines.include_depth < max_include_depth) {
             ++state.lines.include_depth;
-            if (load_file(state, name, !is_quoted(fields.operand)) == -1) {
+            if (load_file(state, name, !is_quoted(fields.operand), true) == -1) {
                 state.console << "error reading " << name.view() << ".\n";
                 return -1;
             }
@@ -211,21 +212,19 @@ void load_block_statement_line(AsmState& state, std::string_view physical_line) 
         state.block_mode = block_modes::normal;
 }
 
-int load_file(AsmState& state, std::string_view name, bool fold_case) {
-    std::string file_name(name);
-    std::optional<std::string> found;
-    if (fold_case) {
-        found = resolve_case(state.files, file_name);
-    } else if (state.files.is_regular_file(file_name)) {
-        found = file_name;
-    }
+// An include is also looked for in the -I directories; the main source is not.
+int load_file(AsmState& state, std::string_view name, bool fold_case, bool included) {
+    static const std::vector<std::string> no_directories;
+    std::optional<FoundFile> found = find_input_file(
+        state.files, name, fold_case, included ? state.options.include_dirs : no_directories);
     if (!found) {
         --state.lines.include_depth;
         return -1;
     }
-    state.console << "> reading source " << name << '\n';
+    const std::string& file_name = found->shown;
+    state.console << "> reading source " << file_name << '\n';
     int error_code = 0;
-    std::unique_ptr<ByteFile> file = state.files.open_read(*found, error_code);
+    std::unique_ptr<ByteFile> file = state.files.open_read(found->path, error_code);
     if (!file) throw IoFailure(error_code, "cannot read " + file_name);
 
     LineReader reader(*file);
@@ -255,7 +254,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
         }
     }
     file.reset();
-    state.console << "> closing source " << name << '\n';
+    state.console << "> closing source " << file_name << '\n';
     --state.lines.include_depth;
     return 0;
 }
@@ -263,5 +262,5 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
 } // namespace
 
 int load_source(AsmState& state, std::string_view name) {
-    return load_file(state, name, false);
+    return load_file(state, name, false, false);
 }

@@ -199,3 +199,48 @@ TEST(FileNames, LongPathsAreUsedWhole) {
     EXPECT_EQ(errors.str(), "");
     fs::remove_all(root);
 }
+
+TEST(IncludeDirs, SearchedInOrderAfterTheNameAsWritten) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool lib_here;
+        std::string read; // the "> reading source" name of the include, "" when not found
+        std::string object;
+    };
+    const Case cases[] = {
+        {{"-Ia", "--include-dir=b/", "main"}, false, "a/lib.s", "\xEA\x01\x02"},
+        {{"-I", "b", "-Ia", "main"}, false, "b/lib.s", "\xC8\x01\x02"},
+        // A name found where it is found without -I is found there still.
+        {{"-Ib", "main"}, true, "lib.s", "\xE8\x01\x02"},
+        {{"main", "--include-dir", "c"}, false, "", ""},
+        {{"main"}, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem files;
+        // The unquoted .BIN name is upper-cased and found ignoring case.
+        files.put("main.asm", " .include 'lib.s'\n .bin data.bin\n");
+        files.put("a/lib.s", " nop\n");
+        files.put("b/lib.s", " iny\n");
+        files.put("b/data.bin", std::string("\x01\x02", 2));
+        if (c.lib_here) files.put("lib.s", " inx\n");
+        Outcome result = run(files, c.arguments);
+        if (c.read.empty()) {
+            EXPECT_NE(result.console.find("error reading lib.s.\n"), std::string::npos);
+            EXPECT_EQ(files.get("main.bin"), nullptr);
+            continue;
+        }
+        EXPECT_NE(result.console.find("> reading source " + c.read + "\n> closing source " +
+                                      c.read + "\n"),
+                  std::string::npos)
+            << result.console;
+        EXPECT_EQ(files.text("main.bin"), c.object) << c.read;
+    }
+}
+
+TEST(IncludeDirs, AreNotSearchedForTheMainSource) {
+    MemoryFileSystem files;
+    files.put("src/game.asm", " nop\n");
+    Outcome result = run(files, {"-Isrc", "game"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.console.find("error, cannot find source file\n"), std::string::npos);
+}
