@@ -244,3 +244,39 @@ TEST(IncludeDirs, AreNotSearchedForTheMainSource) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_NE(result.console.find("error, cannot find source file\n"), std::string::npos);
 }
+
+TEST(Defines, AreEquatesBeforeTheFirstStatementOfEveryPass) {
+    MemoryFileSystem files;
+    files.put("game.asm", " .ifdef DEBUG\n lda #level\n .endif\nstart: ldx #entry\n");
+    // ENTRY reads a label of the source: unknown in pass 1, settled from pass 2 on.
+    Outcome result = run(files, {"-$", "--define", "DEBUG", "--define=level=2+3*4", "--define",
+                                 "Entry=start+1", "game"});
+    EXPECT_EQ(result.exit_status, 0) << result.console;
+    EXPECT_EQ(hex_bytes(*files.get("game.bin")), "A9 0E 00 A2 04 80");
+    EXPECT_EQ(files.text("game.sym"),
+              "DEBUG                            = $000001   ; <> 1, statement #0\n"
+              "ENTRY                            = $008004   ; <> 32772, statement #0\n"
+              "LEVEL                            = $00000E   ; <> 14, statement #0\n"
+              "START                            = $008003   ; <> 32771, statement #4\n");
+}
+
+TEST(Defines, AreCheckedAsSourceEquatesAre) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string report;
+    };
+    const Case cases[] = {
+        {{"-d", "--define", "X=NOWHERE", "game"}, "line #0 sub #0, error #150 - symbol not found"},
+        {{"-d", "--define", "X=1/0", "game"}, "line #0 sub #0, error #105 - division by zero"},
+        // The source defining the same name is a duplicate, as a second equate would be.
+        {{"-d", "--define", "START", "game"}, "line #1 sub #1, error #151 - duplicate symbol"},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem files;
+        files.put("game.asm", "start: nop\n");
+        Outcome result = run(files, c.arguments);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_NE(result.console.find(c.report + "\n"), std::string::npos) << result.console;
+        EXPECT_NE(result.console.find("errors=1\n"), std::string::npos) << result.console;
+    }
+}

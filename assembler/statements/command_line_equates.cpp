@@ -1,0 +1,27 @@
+#include "statements/command_line_equates.hpp"
+
+#include <string>
+
+#include "base/asm_state.hpp"
+#include "source/line_record.hpp"
+#include "statements/dispatch.hpp"
+
+void define_command_line_equates(AsmState& state) {
+    if (state.options.defines.empty()) return;
+    DiagnosticState& diagnostics = state.diagnostics;
+    std::int32_t line_number = diagnostics.line_number;
+    std::uint8_t subline_number = diagnostics.subline_number;
+    diagnostics.line_number = 0;
+    diagnostics.subline_number = 0;
+    for (const CommandLineDefine& define : state.options.defines) {
+        LineFields fields = split_fields(define.name + " = " + define.value);
+        StatementFields statement{fields.label.view(), fields.opcode.view(), fields.operand.view(),
+                                  fields.comment.view(), fields.keyword_index};
+        dispatch_statement(state, statement);
+    }
+    // Nothing of these statements is listed or written.
+    state.statement.length = 0;
+    state.statement.show_value_pending = false;
+    diagnostics.line_number = line_number;
+    diagnostics.subline_number = subline_number;
+}
