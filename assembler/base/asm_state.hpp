@@ -248,6 +248,9 @@ struct OutputState {
     bool vectors_defined = false;
     CartridgeInfo cartridge;
     bool cartridge_defined = false;
+    // With --debug-symbols, pass 3: by statement number, the object offset of
+    // the label that statement defined (where its first byte goes).
+    std::unordered_map<std::int32_t, std::uint64_t> label_offsets;
 };
 
 struct AsmState {

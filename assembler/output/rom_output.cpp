@@ -1,6 +1,7 @@
 #include "output/rom_output.hpp"
 
 #include "base/asm_state.hpp"
+#include "output/debug_symbols.hpp"
 #include "output/rom_layout.hpp"
 
 bool is_bank_start(std::int32_t start_address) {
@@ -30,4 +31,5 @@ void write_rom_outputs(AsmState& state) {
     if (state.output.cartridge_defined) write_cartridge_info(state);
     if (state.options.smc_on) write_smc_image(state);
     if (state.options.symbols_on) write_symbol_file(state);
+    if (state.options.debug_symbols) write_debug_symbols(state);
 }

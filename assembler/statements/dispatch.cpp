@@ -2,8 +2,8 @@
 
 #include "base/asm_state.hpp"
 #include "encoder/instruction_encoder.hpp"
-#include "language/keyword_table.hpp"
 #include "encoder/width_tracking.hpp"
+#include "language/keyword_table.hpp"
 #include "statements/binary_include.hpp"
 #include "statements/conditional.hpp"
 #include "statements/control_directives.hpp"
@@ -202,8 +202,11 @@ ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
         return 0;
     }
     if (!fields.label.empty() && group != directive_class::assignment &&
-        group != directive_class::macro)
+        group != directive_class::macro) {
         define_named(state, fields.label, state.pc, 0);
+        if (state.pass == 3 && state.options.debug_symbols && state.object_file)
+            state.output.label_offsets[state.lines.statement_number] = state.object_file->size();
+    }
     if (group < 0) return route_directive(state, group, fields);
     return encode_instruction(state, group, fields.opcode, fields.operand, row.opcode);
 }
