@@ -399,6 +399,16 @@ bool parse_command_line(AsmState& state, const CommandLine& line) {
         usable = usable && usable_name(state, "output file", options.mlb_name.view()) &&
                  usable_name(state, "output file", options.cpu_symbol_name.view());
     }
+    // -o may name the source itself; without -o no output name equals it.
+    for (const FileName* name :
+         {&options.object_name, &options.smc_name, &options.symbol_name, &options.listing_name,
+          &options.mlb_name, &options.cpu_symbol_name}) {
+        if (!usable || !line.output || *name != options.source_name) continue;
+        if (state.errors != nullptr)
+            *state.errors << "vorn: error: the output file \"" << name->view()
+                          << "\" would overwrite the source\n";
+        usable = false;
+    }
     if (!usable) {
         options.source_name.clear();
         return false;

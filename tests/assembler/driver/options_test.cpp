@@ -146,6 +146,22 @@ TEST(LongOptions, OutputNamesTheObjectAndTheBaseOfTheOthers) {
     }
 }
 
+TEST(LongOptions, OutputNeverOverwritesTheSource) {
+    const std::pair<std::string, std::string> cases[] = {{"game.asm", "game.asm"},
+                                                         {"game.bin", "game.lst"}};
+    for (const auto& [output, source] : cases) {
+        MemoryFileSystem files;
+        files.put(source, "nop\n");
+        files.put("other.s", "nop\n");
+        Outcome result = run(files, {"-o", output, source});
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.console, banner + "\n");
+        EXPECT_NE(result.errors.find("would overwrite the source\n"), std::string::npos);
+        EXPECT_EQ(files.files().size(), 2u);
+        EXPECT_EQ(files.text(source), "nop\n");
+    }
+}
+
 // Names from the command line are kept whole; one the system cannot take is
 // refused before anything is written, and never cut.
 TEST(FileNames, AnUnusableNameIsRefusedWhole) {
