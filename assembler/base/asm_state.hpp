@@ -243,14 +243,19 @@ struct CartridgeInfo {
     std::uint8_t version = 0;
 };
 
+// The key of a symbol by its name (as stored, at most 32 characters) and module.
+inline std::string debug_label_key(std::string_view name, std::uint32_t module) {
+    return std::to_string(module) + ':' + std::string(name);
+}
+
 struct OutputState {
     InterruptVectors vectors;
     bool vectors_defined = false;
     CartridgeInfo cartridge;
     bool cartridge_defined = false;
-    // With --debug-symbols, pass 3: by statement number, the object offset of
-    // the label that statement defined (where its first byte goes).
-    std::unordered_map<std::int32_t, std::uint64_t> label_offsets;
+    // With --debug-symbols, pass 3: the object offset of each label (where
+    // its first byte goes), by debug_label_key of its name and module.
+    std::unordered_map<std::string, std::uint64_t> label_offsets;
 };
 
 struct AsmState {

@@ -122,7 +122,7 @@ std::vector<DebugLabel> debug_labels(AsmState& state) {
             continue;
         DebugLabel label;
         label.address = static_cast<std::uint32_t>(record.value) & 0xFFFFFF;
-        auto found = offsets.find(record.statement);
+        auto found = offsets.find(debug_label_key(name, record.module));
         if (found != offsets.end() && found->second < object_size) {
             label.memory = DebugMemory::prg_rom;
             label.offset = static_cast<std::uint32_t>(found->second);

@@ -65,7 +65,8 @@ std::vector<SymEntry> read_cpu_sym(const std::string& text) {
 }
 
 // Labels before, inside and after a relocated block, modules with local and
-// relative labels, a macro, and equates of every kind of address.
+// relative labels, a macro, a call that only later passes expand, and equates
+// of every kind of address.
 const char* const program = R"(        .org $8000
 RAMVAR  = $7E1234
 DPVAR   = $0042
@@ -91,12 +92,19 @@ RAMCODE rts
         .end
 AFTER   sei
 PUT     .macro
+        nop
         .endm
         .locchar "!"
         .module third
 !loop   clc
         .dsb $8000
 FAR     jsl START
+        ; expanded from pass 2 on only: later statements are counted apart
+        .if LATE
+        .put
+        .endif
+LAST    wdm $42
+LATE    = $C00000
 TAIL
 )";
 
@@ -137,6 +145,7 @@ TEST(DebugSymbols, MlbListsLabelsByObjectOffsetAndAddressesByTheirMemory) {
         {"AFTER", {"SnesPrgRom", 0x000B}},
         {"THIRD@LOOP", {"SnesPrgRom", 0x000C}},
         {"FAR", {"SnesPrgRom", 0x800D}},
+        {"LAST", {"SnesPrgRom", 0x8012}},
         {"RAMVAR", {"SnesWorkRam", 0x1234}},
         {"DPVAR", {"SnesWorkRam", 0x0042}},
         {"SHADOW", {"SnesWorkRam", 0x1FFF}},
@@ -153,7 +162,7 @@ TEST(DebugSymbols, MlbListsLabelsByObjectOffsetAndAddressesByTheirMemory) {
         {"START", 0xA9},   {"GFX_LIB@LOOP", 0xCA}, {"GFX_LIB@LOOP_2", 0xE8},
         {"RAMCODE", 0x60}, {"AFTER", 0x78},        {"THIRD@LOOP", 0x18},
         {"FAR", 0x22}};
-    ASSERT_EQ(run.object.size(), 0x8011u);
+    ASSERT_EQ(run.object.size(), 0x8014u);
     for (const auto& [name, byte] : first_bytes) {
         std::uint32_t offset = by_name[name].second;
         ASSERT_LT(offset, run.object.size()) << name;
