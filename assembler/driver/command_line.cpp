@@ -4,6 +4,8 @@
 
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
+#include "language/keyword_table.hpp"
+#include "source/line_record.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace {
@@ -78,7 +80,16 @@ std::optional<CommandLineDefine> read_define(std::string_view text, std::string&
         mistake = "--define " + std::string(name) + ": the value is longer than a statement";
         return std::nullopt;
     }
-    return CommandLineDefine{std::string(upper_text(name).view()), std::string(value)};
+    CommandLineDefine define{std::string(upper_text(name).view()), std::string(value)};
+    // A name the language reads as something else (a mnemonic such as NOP)
+    // would not be defined at all.
+    LineFields fields = split_fields(define.name + " = " + define.value);
+    if (fields.label != define.name ||
+        keyword_row(fields.keyword_index).group != directive_class::assignment) {
+        mistake = "--define " + std::string(name) + ": the name cannot be an equate";
+        return std::nullopt;
+    }
+    return define;
 }
 
 enum class LongOption {

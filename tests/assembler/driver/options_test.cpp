@@ -84,6 +84,7 @@ TEST(LongOptions, MistakesWriteNothingButTheMessage) {
         {{"--define=X=", "game"}, "--define X= needs a value after \"=\""},
         {{"--define", "X=" + std::string(300, '1'), "game"}, "longer than a statement"},
         {{"--define"}, "option \"--define\" needs a value"},
+        {{"--define", "nop=1", "game"}, "--define nop: the name cannot be an equate"},
     };
     for (const Case& c : cases) {
         MemoryFileSystem files;
