@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "driver/assembler.hpp"
@@ -296,4 +298,32 @@ TEST(Defines, AreCheckedAsSourceEquatesAre) {
         EXPECT_NE(result.console.find(c.report + "\n"), std::string::npos) << result.console;
         EXPECT_NE(result.console.find("errors=1\n"), std::string::npos) << result.console;
     }
+}
+
+// The program itself: mistakes go to standard error, help to standard output.
+TEST(LongOptions, ProgramSplitsItsStreams) {
+    namespace fs = std::filesystem;
+    fs::path directory = fs::temp_directory_path() / ("vorn_streams_" + std::to_string(::getpid()));
+    fs::create_directories(directory);
+    auto run_program = [&](const std::string& arguments) {
+        std::string command = "cd '" + directory.string() + "' && '" + VORN_PATH + "' " +
+                              arguments + " > out.txt 2> err.txt";
+        int status = std::system(command.c_str());
+        auto read = [&](const char* name) {
+            std::ifstream in(directory / name);
+            return std::string((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        };
+        return std::tuple(WEXITSTATUS(status), read("out.txt"), read("err.txt"));
+    };
+    auto [bad_status, bad_out, bad_err] = run_program("--nope prog");
+    EXPECT_EQ(bad_status, 1);
+    EXPECT_EQ(bad_out, "");
+    EXPECT_EQ(bad_err, "vorn: error: unknown option \"--nope\"\n"
+                       "Try \"vorn --help\" for the list of options.\n");
+    auto [help_status, help_out, help_err] = run_program("--help");
+    EXPECT_EQ(help_status, 0);
+    EXPECT_TRUE(help_out.starts_with("usage: vorn [options]"));
+    EXPECT_EQ(help_err, "");
+    fs::remove_all(directory);
 }
