@@ -9,13 +9,14 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/diagnostics.hpp"
+#include "base/ext_store.hpp"
 #include "base/file_system.hpp"
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
-#include "base/ext_store.hpp"
 
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;
@@ -35,18 +36,39 @@ struct OptionState {
     std::int32_t lines_read = 0;
     std::int32_t statements_stored = 0;
     // Long options; none of them changes what the letter options write.
-    bool no_warnings = false;                 // --no-warnings
-    bool werror = false;                      // --werror: warnings count as errors
-    bool debug_symbols = false;               // --debug-symbols
-    bool fix_checksum = false;                // --fix-checksum
-    std::vector<std::string> include_dirs;    // -I DIR, in the order given
-    std::vector<std::string> defines;         // --define NAME=VALUE, as given
+    bool no_warnings = false;              // --no-warnings
+    bool werror = false;                   // --werror: warnings count as errors
+    bool debug_symbols = false;            // --debug-symbols
+    bool fix_checksum = false;             // --fix-checksum
+    std::vector<std::string> include_dirs; // -I DIR, in the order given
+    std::vector<std::string> defines;      // --define NAME=VALUE, as given
 };
 
 struct DiagnosticState {
     std::int16_t error_count = 0;
     std::int32_t line_number = 0;
     std::uint8_t subline_number = 0;
+    // The number the loader gave the statement being handled (from 1; 0 none):
+    // the key of its position in SourceMapState::positions.
+    std::int32_t statement = 0;
+    std::int32_t warning_count = 0; // warnings written in pass 3
+};
+
+// Where a stored statement stands in its own file.
+struct SourcePosition {
+    std::int32_t line = 0;                // physical line of its file, from 1
+    std::uint16_t file = 0;               // index into SourceMapState::files
+    std::uint16_t column : 15 = 1;        // where the statement starts, from 1
+    std::uint16_t indented_label : 1 = 0; // a label word not in the first column, without ':'
+};
+
+struct SourceMapState {
+    std::vector<std::string> files; // each source file as it was opened
+    // By statement number; index 0 stands for no statement.
+    std::vector<SourcePosition> positions = std::vector<SourcePosition>(1);
+    // While loading: the file being read and its current physical line.
+    std::uint16_t file = 0;
+    std::int32_t line = 0;
 };
 
 struct LineStoreState {
@@ -146,6 +168,12 @@ struct EncoderState {
     bool auto_detect_widths = false;
     bool optimize_addresses = false;
     bool jump_operand = false;
+    // The widths the last REP and SEP asked for, followed whatever the
+    // detection, with the statements that asked (0: the width at the start).
+    bool asked_memory_16 = true;
+    bool asked_index_16 = true;
+    std::int32_t asked_memory_at = 0;
+    std::int32_t asked_index_at = 0;
     char bracket_open = '(';
     char bracket_close = ')';
 };
@@ -166,6 +194,7 @@ struct ConditionalState {
     std::int32_t depth = 0;
     // State byte of each open level (index = level - 1); grows as needed.
     std::vector<std::uint8_t> levels;
+    std::vector<std::int32_t> opened_at; // the statement that opened each level
 };
 
 struct BaseEntry {
@@ -179,6 +208,7 @@ struct ControlState {
     bool hirom = false;
     std::array<BaseEntry, 16> base_stack{};
     std::int16_t base_depth = 1;
+    bool lorom_advanced = false; // a statement of this pass moved the pc by the LoROM rule
 };
 
 struct MacroFrame {
@@ -189,6 +219,9 @@ struct MacroFrame {
     // The first characters of the non-empty parameter names: a field holding
     // none of them is left as it is.
     std::array<bool, 256> name_starts{};
+    std::int32_t call_statement = 0;      // the statement that called
+    std::int32_t definition_position = 0; // record position of the ".MACRO"
+    ShortText name;
 };
 
 // A ".MACRO" record as a call reads it: where reading it leaves the line
@@ -198,6 +231,7 @@ struct MacroDefinition {
     std::int32_t next_position = 0;
     std::int32_t line_number = 0;
     std::uint8_t subline_number = 0;
+    std::int32_t statement = 0;
     bool usable = false; // a ".MACRO" record with a list of at most 32 names
     std::uint8_t name_count = 0;
     std::string names;
@@ -211,6 +245,12 @@ struct MacroState {
     // The label, opcode and operand of the statement read last, where
     // parameters were replaced in them.
     std::array<ShortText, 3> substituted;
+    // A call being set up: its statement, named by a note when its
+    // definition is reported (0 otherwise).
+    std::int32_t pending_call = 0;
+    ShortText pending_name;
+    // (definition position, parameter index) pairs already warned about.
+    std::unordered_set<std::uint64_t> warned_parameters;
 };
 
 struct InterruptVectors {
@@ -240,6 +280,23 @@ struct OutputState {
     bool cartridge_defined = false;
 };
 
+// Object bytes of pass 3 that lie where a vector table or cartridge header
+// may be written afterwards.
+struct ObjectAreaWrite {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::int32_t statement = 0;
+};
+
+// What the checks behind the warnings remember during a pass.
+struct CheckState {
+    // The statement that entered the block mode in force (not normal).
+    std::int32_t block_statement = 0;
+    std::int32_t block_line_number = 0;
+    std::uint8_t block_subline = 0;
+    std::vector<ObjectAreaWrite> area_writes;
+};
+
 struct AsmState {
     AsmState(std::ostream& console_stream, FileSystem& file_system,
              std::uint32_t store_budget_kb = ExtStore::default_budget_kb)
@@ -267,6 +324,8 @@ struct AsmState {
     ControlState control;
     MacroState macros;
     OutputState output;
+    SourceMapState sources;
+    CheckState checks;
 
     std::unique_ptr<OutputFile> listing_file; // pass 3, when listing_on
     std::unique_ptr<OutputFile> object_file;  // from the start of pass 3

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/asm_state.hpp"
+#include "base/diagnostic_sink.hpp"
 #include "base/text_format.hpp"
 
 namespace {
@@ -13,7 +14,7 @@ struct ErrorRow {
     std::string_view message;
 };
 
-constexpr std::array<ErrorRow, 29> error_table{{
+constexpr std::array<ErrorRow, 30> error_table{{
     {-1, "origin not defined"},
     {100, "missing opening bracket"},
     {101, "missing closing bracket"},
@@ -33,6 +34,7 @@ constexpr std::array<ErrorRow, 29> error_table{{
     {152, "phase error"},
     {155, "no macro name defined"},
     {156, "bad macro call"},
+    {157, "no .endm"},
     {161, "no .if"},
     {162, "too many .else"},
     {170, "bad interrupt definition"},
@@ -87,6 +89,7 @@ void diagnose(AsmState& state, ErrorCode code, ErrorCode& status) {
     if (state.diagnostics.error_count < INT16_MAX) ++state.diagnostics.error_count;
     emit_message(state, report_line(state.diagnostics.line_number, state.diagnostics.subline_number,
                                     code, message));
+    if (state.pass == 3) report_error(state, code, message);
 }
 
 void store_failure(AsmState& state) {

@@ -29,6 +29,7 @@ inline constexpr ErrorCode duplicate_symbol = 151;
 inline constexpr ErrorCode phase_error = 152;
 inline constexpr ErrorCode no_macro_name = 155;
 inline constexpr ErrorCode bad_macro_call = 156;
+inline constexpr ErrorCode no_endm = 157; // a macro definition open at the end of the source
 inline constexpr ErrorCode no_if = 161;
 inline constexpr ErrorCode too_many_else = 162;
 inline constexpr ErrorCode bad_interrupt_definition = 170;

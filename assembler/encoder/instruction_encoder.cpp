@@ -5,6 +5,7 @@
 
 #include "base/asm_state.hpp"
 #include "encoder/operand_parser.hpp"
+#include "encoder/operand_warnings.hpp"
 #include "encoder/width_tracking.hpp"
 #include "symbols/expression.hpp"
 
@@ -259,8 +260,14 @@ ErrorCode encode_from_table(AsmState& state, int group, std::string_view opcode,
     bytes[0] =
         row->opcode.fixed ? row->opcode.value : static_cast<std::uint8_t>(base + row->opcode.value);
     state.statement.length = row->length == by_width ? immediate_length(parsed) : row->length;
-    if (ErrorCode code = range_error(row->check, parsed.check_value)) diagnose(state, code, status);
-    if (group == 17) track_status_bits(state, mnemonic, parsed.value);
+    if (ErrorCode code = range_error(row->check, parsed.check_value))
+        diagnose(state, code, status);
+    else if (state.pass == 3)
+        check_instruction(state, group, opcode, operand, parsed);
+    if (group == 17) {
+        note_status_bits(state, mnemonic, parsed.value);
+        track_status_bits(state, mnemonic, parsed.value);
+    }
     return status;
 }
 

@@ -1,6 +1,7 @@
 #include "output/rom_output.hpp"
 
 #include "base/asm_state.hpp"
+#include "output/overwritten_bytes.hpp"
 #include "output/rom_layout.hpp"
 
 bool is_bank_start(std::int32_t start_address) {
@@ -26,6 +27,7 @@ void grow_object(AsmState& state, std::uint64_t size) {
 }
 
 void write_rom_outputs(AsmState& state) {
+    warn_overwritten_bytes(state);
     if (state.output.vectors_defined) write_vector_table(state);
     if (state.output.cartridge_defined) write_cartridge_info(state);
     if (state.options.smc_on) write_smc_image(state);

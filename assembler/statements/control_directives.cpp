@@ -4,7 +4,9 @@
 #include <string>
 
 #include "base/asm_state.hpp"
+#include "base/diagnostic_sink.hpp"
 #include "base/text_format.hpp"
+#include "statements/warnings.hpp"
 #include "symbols/expression.hpp"
 
 namespace {
@@ -87,6 +89,9 @@ void set_origin(AsmState& state, std::string_view operand) {
         state.pc = result.value;
     } else if (control.start_line != line_number) {
         emit_message(state, "error, redefined start address.");
+        warn(state, Warning::start_address,
+             ".ORG ignored: the start address is already set to $" +
+                 std::string(hex_text(control.start_address, 6).view()));
     }
     emit_with_hex(state, "start address $", control.start_address, 6);
 }
@@ -94,8 +99,12 @@ void set_origin(AsmState& state, std::string_view operand) {
 void set_hirom(AsmState& state, std::string_view operand) {
     ControlState& control = state.control;
     if (operand == "ON") {
+        bool was_hirom = control.hirom;
+        std::int32_t pc_before = state.pc;
         control.hirom = true;
         if (state.pc < hirom_start) state.pc = lorom_to_hirom(state.pc);
+        if (!was_hirom) check_hirom_switch(state, pc_before);
+        control.lorom_advanced = false;
     } else if (operand == "OFF") {
         control.hirom = false;
         if (state.pc >= hirom_start) state.pc = hirom_to_lorom(state.pc);

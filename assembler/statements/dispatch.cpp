@@ -2,8 +2,8 @@
 
 #include "base/asm_state.hpp"
 #include "encoder/instruction_encoder.hpp"
-#include "language/keyword_table.hpp"
 #include "encoder/width_tracking.hpp"
+#include "language/keyword_table.hpp"
 #include "statements/binary_include.hpp"
 #include "statements/conditional.hpp"
 #include "statements/control_directives.hpp"
@@ -65,7 +65,7 @@ ErrorCode macro_call(AsmState& state, const StatementFields& fields) {
     std::string_view name = fields.opcode.substr(fields.opcode.empty() ? 0 : 1);
     SymbolRecord macro;
     if (find_symbol_record(state, name, &macro) >= 0 && macro.size_code == macro_size_code)
-        return call_macro(state, fields.operand, macro);
+        return call_macro(state, fields.operand, macro, name);
     diagnose(state, errors::illegal_operator, status);
     return status;
 }

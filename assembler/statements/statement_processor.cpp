@@ -10,6 +10,7 @@
 #include "statements/conditional.hpp"
 #include "statements/dispatch.hpp"
 #include "statements/macro.hpp"
+#include "statements/warnings.hpp"
 
 namespace {
 
@@ -22,8 +23,11 @@ void reset_pass_state(AsmState& state) {
     state.pc = state.control.start_address;
     state.conditional.depth = 0;
     state.conditional.levels.clear();
+    state.conditional.opened_at.clear();
     state.modules.current = 0;
     state.control.hirom = false;
+    state.control.lorom_advanced = false;
+    state.checks.area_writes.clear();
     state.encoder = EncoderState{};
     state.modules.local_symbol_char = '@';
     state.statement.show_value_pending = false;
@@ -136,9 +140,18 @@ std::int16_t process_pass(AsmState& state) {
         fetch_statement(state, fields);
         if (state.macros.depth > 0) substitute_parameters(state, fields);
         std::int32_t listing_number = state.diagnostics.line_number;
+        // A handler may read other records: the statement's own marks are kept.
+        std::int32_t statement_number = state.diagnostics.statement;
+        std::uint8_t subline = state.diagnostics.subline_number;
+        std::uint8_t mode_before = state.block_mode;
         StatementState& statement = state.statement;
         statement.length = 0;
+        if (state.pass == 3 && !fields.label.empty() && mode_before == block_modes::normal &&
+            statement_active(state))
+            check_label_word(state, statement_number, fields);
         run_block_handler(state, fields);
+        if (state.block_mode != mode_before && mode_before == block_modes::normal)
+            note_block_entry(state, statement_number, listing_number, subline);
 
         if (!statement.force_list && !statement_active(state)) {
             statement.reserve_pending = false;
@@ -157,12 +170,15 @@ std::int16_t process_pass(AsmState& state) {
             } else if (statement.length == 0) {
                 statement.show_value_pending = false; // as if the column had been shown
             }
+            note_object_bytes(state, statement_number);
             write_object_bytes(state);
         }
         statement.binary_pending = false;
         statement.reserve_pending = false;
-        state.pc = advance_pc(state.pc, statement.length,
-                              state.control.hirom || state.control.base_depth > 1);
+        bool linear = state.control.hirom || state.control.base_depth > 1;
+        if (!linear && statement.length != 0) state.control.lorom_advanced = true;
+        state.pc = advance_pc(state.pc, statement.length, linear);
     }
+    check_end_of_pass(state);
     return 0;
 }

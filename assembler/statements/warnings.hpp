@@ -1,0 +1,51 @@
+// The checks of the statement layer behind the warnings on standard error,
+// and the error of a macro definition left open at the end of the source.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/asm_state.hpp"
+#include "source/line_record.hpp"
+
+// Remembers the statement that has just entered a block mode from normal mode.
+inline void note_block_entry(AsmState& state, std::int32_t statement, std::int32_t line_number,
+                             std::uint8_t subline) {
+    CheckState& checks = state.checks;
+    checks.block_statement = statement;
+    checks.block_line_number = line_number;
+    checks.block_subline = subline;
+}
+
+// The last 64 bytes of a LoROM and of a HiROM first bank: where the cartridge
+// header and the vector table go.
+inline constexpr std::uint64_t lorom_table_area = 0x8000 - 64;
+inline constexpr std::uint64_t hirom_table_area = 0x10000 - 64;
+
+// Pass 3: remembers object bytes written where the ROM outputs may overwrite them.
+inline void note_object_bytes(AsmState& state, std::int32_t statement) {
+    const StatementState& bytes = state.statement;
+    if (bytes.length <= 0 || bytes.reserve_pending) return;
+    std::uint64_t offset = state.object_file->size();
+    auto length = static_cast<std::uint64_t>(bytes.length);
+    if (offset + length <= lorom_table_area) return; // the usual case
+    auto touches = [&](std::uint64_t area) { return offset < area + 64 && area < offset + length; };
+    if (touches(lorom_table_area) || touches(hirom_table_area))
+        state.checks.area_writes.push_back({offset, length, statement});
+}
+
+// After the last statement of a pass: a macro definition still open is an
+// error; open blocks, conditional levels and macro expansions are warned about.
+void check_end_of_pass(AsmState& state);
+
+// Pass 3: a label word that stands indented and without ':' may be a mistyped
+// mnemonic or a macro call without its '.'.
+void check_label_word(AsmState& state, std::int32_t statement, const StatementFields& fields);
+
+// A parameter replaced at `at` of a field, inside a longer word: warned about
+// once per definition and parameter.
+void check_parameter_in_word(AsmState& state, std::string_view field, std::size_t at,
+                             std::size_t length, std::size_t parameter);
+
+// ".HIROM ON" met after statements moved the pc by the LoROM rule.
+void check_hirom_switch(AsmState& state, std::int32_t pc_before);
