@@ -56,11 +56,13 @@ struct DiagnosticState {
 
 // Where a stored statement stands in its own file.
 struct SourcePosition {
-    std::int32_t line = 0;                // physical line of its file, from 1
-    std::uint16_t file = 0;               // index into SourceMapState::files
-    std::uint16_t column : 15 = 1;        // where the statement starts, from 1
-    std::uint16_t indented_label : 1 = 0; // a label word not in the first column, without ':'
+    std::int32_t line = 0;  // physical line of its file, from 1
+    std::uint16_t file = 0; // index into SourceMapState::files
+    // Where the statement starts, from 1, with indented_label_mark when its
+    // label word stands after the first column without a ':'.
+    std::uint16_t column = 1;
 };
+inline constexpr std::uint16_t indented_label_mark = 0x8000;
 
 struct SourceMapState {
     std::vector<std::string> files; // each source file as it was opened
@@ -208,7 +210,6 @@ struct ControlState {
     bool hirom = false;
     std::array<BaseEntry, 16> base_stack{};
     std::int16_t base_depth = 1;
-    bool lorom_advanced = false; // a statement of this pass moved the pc by the LoROM rule
 };
 
 struct MacroFrame {

@@ -24,10 +24,11 @@ const SourcePosition* position_of(const AsmState& state, std::int32_t statement)
 
 void write_line(AsmState& state, std::int32_t statement, Severity severity, std::string_view text) {
     const SourcePosition* position = position_of(state, statement);
-    std::string line = position == nullptr
-                           ? diagnostic_line({}, 0, 0, severity, text)
-                           : diagnostic_line(state.sources.files[position->file], position->line,
-                                             position->column, severity, text);
+    std::string line =
+        position == nullptr
+            ? diagnostic_line({}, 0, 0, severity, text)
+            : diagnostic_line(state.sources.files[position->file], position->line,
+                              position->column & ~indented_label_mark, severity, text);
     *state.errors << line << '\n';
 }
 

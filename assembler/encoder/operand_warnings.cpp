@@ -83,9 +83,9 @@ void check_width(AsmState& state, int group) {
 
 } // namespace
 
-void check_instruction(AsmState& state, int group, std::string_view opcode,
-                       std::string_view operand, const ParsedOperand& parsed) {
-    if (parsed.status != 0 || explicit_width(opcode, operand)) return;
+void check_instruction_closely(AsmState& state, int group, std::string_view opcode,
+                               std::string_view operand, const ParsedOperand& parsed) {
+    if (explicit_width(opcode, operand)) return;
     if ((group == 7 || group == 9) && parsed.mode == AddrMode::long_) {
         check_long_jump(state, group, parsed);
         return;

@@ -7,12 +7,29 @@
 #include <cstdint>
 #include <string_view>
 
-struct AsmState;
-struct ParsedOperand;
+#include "base/asm_state.hpp"
+#include "encoder/operand_parser.hpp"
 
-// Pass 3, after an instruction of a table group was encoded with no error.
-void check_instruction(AsmState& state, int group, std::string_view opcode,
-                       std::string_view operand, const ParsedOperand& parsed);
+// The warnings' own look at the instruction, when the quick test below finds
+// something to warn about.
+void check_instruction_closely(AsmState& state, int group, std::string_view opcode,
+                               std::string_view operand, const ParsedOperand& parsed);
+
+// Pass 3, after an instruction of a table group was encoded with no error:
+// a few compares for the usual instruction that needs no warning.
+inline void check_instruction(AsmState& state, int group, std::string_view opcode,
+                              std::string_view operand, const ParsedOperand& parsed) {
+    if (parsed.status != 0) return;
+    const EncoderState& encoder = state.encoder;
+    int bytes = state.statement.length - 1;
+    std::int64_t top = (std::int64_t{1} << (8 * bytes)) - 1;
+    bool suspicious =
+        parsed.check_value > top || parsed.check_value < -(top + 1) / 2 ||
+        (parsed.mode == AddrMode::long_ && (group == 7 || group == 9)) ||
+        (parsed.mode == AddrMode::immediate && (encoder.memory_16 != encoder.asked_memory_16 ||
+                                                encoder.index_16 != encoder.asked_index_16));
+    if (suspicious) check_instruction_closely(state, group, opcode, operand, parsed);
+}
 
 // Follows the widths a REP or SEP immediate asks for, whatever the detection.
 void note_status_bits(AsmState& state, std::string_view mnemonic, std::int32_t value);

@@ -5,17 +5,28 @@
 #include <cstddef>
 #include <string_view>
 
-struct AsmState;
+#include "base/asm_state.hpp"
+
+void place_statement_position(AsmState& state, std::size_t statement, SourcePosition position);
 
 // Remembers the position of the statement stored last, in the file being read
-// at its current line; indented_label marks a label word that stands after the
-// first column without a ':'.
-void note_statement_position(AsmState& state, unsigned column, bool indented_label = false);
+// at its current line; column may carry indented_label_mark.
+inline void note_statement_position(AsmState& state, unsigned column) {
+    std::vector<SourcePosition>& positions = state.sources.positions;
+    auto statement = static_cast<std::size_t>(state.lines.statement_number);
+    SourcePosition position{state.sources.line, state.sources.file,
+                            static_cast<std::uint16_t>(column)};
+    // Statements are numbered in the order they are stored.
+    if (statement == positions.size()) [[likely]]
+        positions.push_back(position);
+    else
+        place_statement_position(state, statement, position);
+}
 
 // The 1-based column on the line as read of the character at offset of the
 // line with its tabs expanded to eight blanks.
 unsigned raw_column(std::string_view raw, std::size_t expanded_offset);
 
-// True when the first word of a statement is taken as a label although it
-// stands after the first column and does not end in ':'.
-bool indented_label_word(std::string_view statement, std::string_view label, unsigned column);
+// For a statement with a label after the first column: true when the label
+// word does not end in ':' and is no relative label.
+bool indented_label_word(std::string_view statement, std::string_view label);

@@ -104,7 +104,6 @@ void set_hirom(AsmState& state, std::string_view operand) {
         control.hirom = true;
         if (state.pc < hirom_start) state.pc = lorom_to_hirom(state.pc);
         if (!was_hirom) check_hirom_switch(state, pc_before);
-        control.lorom_advanced = false;
     } else if (operand == "OFF") {
         control.hirom = false;
         if (state.pc >= hirom_start) state.pc = hirom_to_lorom(state.pc);

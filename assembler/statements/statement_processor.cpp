@@ -26,7 +26,6 @@ void reset_pass_state(AsmState& state) {
     state.conditional.opened_at.clear();
     state.modules.current = 0;
     state.control.hirom = false;
-    state.control.lorom_advanced = false;
     state.checks.area_writes.clear();
     state.encoder = EncoderState{};
     state.modules.local_symbol_char = '@';
@@ -146,7 +145,7 @@ std::int16_t process_pass(AsmState& state) {
         std::uint8_t mode_before = state.block_mode;
         StatementState& statement = state.statement;
         statement.length = 0;
-        if (state.pass == 3 && !fields.label.empty() && mode_before == block_modes::normal &&
+        if (!fields.label.empty() && state.pass == 3 && mode_before == block_modes::normal &&
             statement_active(state))
             check_label_word(state, statement_number, fields);
         run_block_handler(state, fields);
@@ -175,9 +174,8 @@ std::int16_t process_pass(AsmState& state) {
         }
         statement.binary_pending = false;
         statement.reserve_pending = false;
-        bool linear = state.control.hirom || state.control.base_depth > 1;
-        if (!linear && statement.length != 0) state.control.lorom_advanced = true;
-        state.pc = advance_pc(state.pc, statement.length, linear);
+        state.pc = advance_pc(state.pc, statement.length,
+                              state.control.hirom || state.control.base_depth > 1);
     }
     check_end_of_pass(state);
     return 0;

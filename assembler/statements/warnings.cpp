@@ -9,10 +9,6 @@
 
 namespace {
 
-bool word_character(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 std::string_view open_block_text(std::uint8_t mode) {
     switch (mode) {
     case block_modes::comment:
@@ -63,12 +59,8 @@ void check_end_of_pass(AsmState& state) {
     }
 }
 
-void check_label_word(AsmState& state, std::int32_t statement, const StatementFields& fields) {
-    if (!warnings_wanted(state) || statement <= 0) return;
-    const std::vector<SourcePosition>& positions = state.sources.positions;
-    if (static_cast<std::size_t>(statement) >= positions.size() ||
-        !positions[static_cast<std::size_t>(statement)].indented_label)
-        return;
+void warn_label_word(AsmState& state, std::int32_t statement, const StatementFields& fields) {
+    if (!warnings_wanted(state)) return;
     int group = keyword_row(fields.keyword_index).group;
     if (group == directive_class::assignment || group == directive_class::macro) return;
     std::string text(fields.label);
@@ -83,11 +75,9 @@ void check_label_word(AsmState& state, std::int32_t statement, const StatementFi
     warn_at(state, statement, Warning::label_taken, text, true);
 }
 
-void check_parameter_in_word(AsmState& state, std::string_view field, std::size_t at,
-                             std::size_t length, std::size_t parameter) {
-    bool inside = (at > 0 && word_character(field[at - 1])) ||
-                  (at + length < field.size() && word_character(field[at + length]));
-    if (!inside || !warnings_wanted(state)) return;
+void warn_parameter_in_word(AsmState& state, std::string_view field, std::size_t at,
+                            std::size_t length, std::size_t parameter) {
+    if (!warnings_wanted(state)) return;
     const MacroFrame& frame = state.macros.frames[static_cast<std::size_t>(state.macros.depth - 1)];
     std::uint64_t key =
         static_cast<std::uint64_t>(static_cast<std::uint32_t>(frame.definition_position)) << 8 |
@@ -110,7 +100,10 @@ void check_parameter_in_word(AsmState& state, std::string_view field, std::size_
 }
 
 void check_hirom_switch(AsmState& state, std::int32_t pc_before) {
-    if (!state.control.lorom_advanced || !warnings_wanted(state)) return;
+    // The pc starts every pass at the start address, and a later .ORG leaves
+    // it: when it is elsewhere now, statements moved it by the LoROM rule.
+    std::int32_t start = state.control.start_address == -1 ? 0x8000 : state.control.start_address;
+    if (pc_before == start || !warnings_wanted(state)) return;
     std::string text = ".HIROM ON after statements moved the program counter by the LoROM rule: ";
     if (pc_before == state.pc) {
         text += "it stays at $";

@@ -38,14 +38,33 @@ inline void note_object_bytes(AsmState& state, std::int32_t statement) {
 // error; open blocks, conditional levels and macro expansions are warned about.
 void check_end_of_pass(AsmState& state);
 
-// Pass 3: a label word that stands indented and without ':' may be a mistyped
-// mnemonic or a macro call without its '.'.
-void check_label_word(AsmState& state, std::int32_t statement, const StatementFields& fields);
+void warn_label_word(AsmState& state, std::int32_t statement, const StatementFields& fields);
+
+// Pass 3, for a statement with a label: a label word that stands indented and
+// without ':' may be a mistyped mnemonic or a macro call without its '.'.
+inline void check_label_word(AsmState& state, std::int32_t statement,
+                             const StatementFields& fields) {
+    const std::vector<SourcePosition>& positions = state.sources.positions;
+    auto index = static_cast<std::size_t>(statement);
+    if (index < positions.size() && (positions[index].column & indented_label_mark) != 0)
+        warn_label_word(state, statement, fields);
+}
+
+inline bool word_character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+void warn_parameter_in_word(AsmState& state, std::string_view field, std::size_t at,
+                            std::size_t length, std::size_t parameter);
 
 // A parameter replaced at `at` of a field, inside a longer word: warned about
 // once per definition and parameter.
-void check_parameter_in_word(AsmState& state, std::string_view field, std::size_t at,
-                             std::size_t length, std::size_t parameter);
+inline void check_parameter_in_word(AsmState& state, std::string_view field, std::size_t at,
+                                    std::size_t length, std::size_t parameter) {
+    if ((at > 0 && word_character(field[at - 1])) ||
+        (at + length < field.size() && word_character(field[at + length])))
+        warn_parameter_in_word(state, field, at, length, parameter);
+}
 
-// ".HIROM ON" met after statements moved the pc by the LoROM rule.
+// ".HIROM ON" met, in LoROM mode, after statements moved the pc.
 void check_hirom_switch(AsmState& state, std::int32_t pc_before);
