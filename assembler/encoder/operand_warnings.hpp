@@ -21,10 +21,12 @@ inline void check_instruction(AsmState& state, int group, std::string_view opcod
                               std::string_view operand, const ParsedOperand& parsed) {
     if (parsed.status != 0) return;
     const EncoderState& encoder = state.encoder;
-    int bytes = state.statement.length - 1;
-    std::int64_t top = (std::int64_t{1} << (8 * bytes)) - 1;
+    // The operand bytes hold 0 to top, or a negative value down to -(top + 1) / 2.
+    static constexpr std::uint32_t tops[4] = {0, 0xFF, 0xFFFF, 0xFFFFFF};
+    std::uint32_t top = tops[static_cast<std::uint32_t>(state.statement.length - 1) & 3];
+    auto value = static_cast<std::uint32_t>(parsed.check_value);
     bool suspicious =
-        parsed.check_value > top || parsed.check_value < -(top + 1) / 2 ||
+        (value > top && value < ~(top >> 1)) ||
         (parsed.mode == AddrMode::long_ && (group == 7 || group == 9)) ||
         (parsed.mode == AddrMode::immediate && (encoder.memory_16 != encoder.asked_memory_16 ||
                                                 encoder.index_16 != encoder.asked_index_16));

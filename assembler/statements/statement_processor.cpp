@@ -43,8 +43,14 @@ void reset_pass_state(AsmState& state) {
 
 ErrorCode run_block_handler(AsmState& state, const StatementFields& fields) {
     switch (state.block_mode) {
-    case block_modes::normal:
-        return dispatch_statement(state, fields);
+    case block_modes::normal: {
+        if (state.pass == 3 && !fields.label.empty() && statement_active(state))
+            check_label_word(state, state.diagnostics.statement, fields);
+        ErrorCode status = dispatch_statement(state, fields);
+        // The statements that enter a block read no other record.
+        if (state.block_mode != block_modes::normal) note_block_entry(state);
+        return status;
+    }
     case block_modes::macro_body:
         return macro_body_line(state, fields);
     case block_modes::comment:
@@ -87,10 +93,12 @@ void write_object_bytes(AsmState& state) {
     StatementState& statement = state.statement;
     if (statement.length <= 0) return;
     if (statement.binary_pending) {
+        note_object_bytes(state);
         copy_binary_file(state);
     } else if (statement.reserve_pending) {
         state.object_file->append_zeros(static_cast<std::uint64_t>(statement.length));
     } else {
+        note_object_bytes(state);
         std::size_t count =
             std::min(static_cast<std::size_t>(statement.length), statement.bytes.size());
         state.object_file->append(statement.bytes.data(), count);
@@ -139,18 +147,9 @@ std::int16_t process_pass(AsmState& state) {
         fetch_statement(state, fields);
         if (state.macros.depth > 0) substitute_parameters(state, fields);
         std::int32_t listing_number = state.diagnostics.line_number;
-        // A handler may read other records: the statement's own marks are kept.
-        std::int32_t statement_number = state.diagnostics.statement;
-        std::uint8_t subline = state.diagnostics.subline_number;
-        std::uint8_t mode_before = state.block_mode;
         StatementState& statement = state.statement;
         statement.length = 0;
-        if (!fields.label.empty() && state.pass == 3 && mode_before == block_modes::normal &&
-            statement_active(state))
-            check_label_word(state, statement_number, fields);
         run_block_handler(state, fields);
-        if (state.block_mode != mode_before && mode_before == block_modes::normal)
-            note_block_entry(state, statement_number, listing_number, subline);
 
         if (!statement.force_list && !statement_active(state)) {
             statement.reserve_pending = false;
@@ -169,7 +168,6 @@ std::int16_t process_pass(AsmState& state) {
             } else if (statement.length == 0) {
                 statement.show_value_pending = false; // as if the column had been shown
             }
-            note_object_bytes(state, statement_number);
             write_object_bytes(state);
         }
         statement.binary_pending = false;

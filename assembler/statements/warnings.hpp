@@ -8,13 +8,13 @@
 #include "base/asm_state.hpp"
 #include "source/line_record.hpp"
 
-// Remembers the statement that has just entered a block mode from normal mode.
-inline void note_block_entry(AsmState& state, std::int32_t statement, std::int32_t line_number,
-                             std::uint8_t subline) {
+// Remembers the statement being handled as the one that entered the block
+// mode now in force.
+inline void note_block_entry(AsmState& state) {
     CheckState& checks = state.checks;
-    checks.block_statement = statement;
-    checks.block_line_number = line_number;
-    checks.block_subline = subline;
+    checks.block_statement = state.diagnostics.statement;
+    checks.block_line_number = state.diagnostics.line_number;
+    checks.block_subline = state.diagnostics.subline_number;
 }
 
 // The last 64 bytes of a LoROM and of a HiROM first bank: where the cartridge
@@ -22,16 +22,15 @@ inline void note_block_entry(AsmState& state, std::int32_t statement, std::int32
 inline constexpr std::uint64_t lorom_table_area = 0x8000 - 64;
 inline constexpr std::uint64_t hirom_table_area = 0x10000 - 64;
 
-// Pass 3: remembers object bytes written where the ROM outputs may overwrite them.
-inline void note_object_bytes(AsmState& state, std::int32_t statement) {
-    const StatementState& bytes = state.statement;
-    if (bytes.length <= 0 || bytes.reserve_pending) return;
+// Pass 3, before a statement's bytes (not a reserve) are written: remembers
+// those that lie where the ROM outputs may overwrite them.
+inline void note_object_bytes(AsmState& state) {
     std::uint64_t offset = state.object_file->size();
-    auto length = static_cast<std::uint64_t>(bytes.length);
+    auto length = static_cast<std::uint64_t>(state.statement.length);
     if (offset + length <= lorom_table_area) return; // the usual case
     auto touches = [&](std::uint64_t area) { return offset < area + 64 && area < offset + length; };
     if (touches(lorom_table_area) || touches(hirom_table_area))
-        state.checks.area_writes.push_back({offset, length, statement});
+        state.checks.area_writes.push_back({offset, length, state.diagnostics.statement});
 }
 
 // After the last statement of a pass: a macro definition still open is an
