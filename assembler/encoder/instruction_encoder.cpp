@@ -333,6 +333,10 @@ ErrorCode encode_block_move(AsmState& state, std::string_view operand, std::uint
     EvalResult second = evaluate_expression(state, operand.substr(comma + 1));
     bytes[1] = first.code != 0 ? 0 : byte_of(first.value, 0);
     bytes[2] = second.code != 0 ? 0 : byte_of(second.value, 0);
+    if (state.pass == 3) {
+        if (first.code == 0) check_bank_operand(state, first.value);
+        if (second.code == 0) check_bank_operand(state, second.value);
+    }
     return second.code;
 }
 

@@ -36,16 +36,20 @@ std::string hex_value(std::int32_t value) {
     return text;
 }
 
-void check_fit(AsmState& state, const ParsedOperand& parsed) {
-    int bytes = state.statement.length - 1;
-    if (bytes < 1 || bytes > 3 || fits(parsed.check_value, bytes)) return;
-    std::string text = "operand ";
-    text += hex_value(parsed.check_value);
+void warn_cut(AsmState& state, std::int32_t value, int bytes, std::string_view what) {
+    std::string text(what);
+    text += hex_value(value);
     text += bytes == 1
                 ? " does not fit the 1 byte written: assembled as $"
                 : " does not fit the " + std::to_string(bytes) + " bytes written: assembled as $";
-    text += hex_text(parsed.check_value, bytes * 2).view();
+    text += hex_text(value, bytes * 2).view();
     warn(state, Warning::truncated_operand, text);
+}
+
+void check_fit(AsmState& state, const ParsedOperand& parsed) {
+    int bytes = state.statement.length - 1;
+    if (bytes >= 1 && bytes <= 3 && !fits(parsed.check_value, bytes))
+        warn_cut(state, parsed.check_value, bytes, "operand ");
 }
 
 void check_long_jump(AsmState& state, int group, const ParsedOperand& parsed) {
@@ -94,6 +98,10 @@ void check_instruction_closely(AsmState& state, int group, std::string_view opco
         (group == 1 || group == 5 || group == 6 || group == 11))
         check_width(state, group);
     check_fit(state, parsed);
+}
+
+void check_bank_operand(AsmState& state, std::int32_t value) {
+    if (!fits(value, 1)) warn_cut(state, value, 1, "bank operand ");
 }
 
 void note_status_bits(AsmState& state, std::string_view mnemonic, std::int32_t value) {

@@ -33,5 +33,8 @@ inline void check_instruction(AsmState& state, int group, std::string_view opcod
     if (suspicious) check_instruction_closely(state, group, opcode, operand, parsed);
 }
 
+// Pass 3: a bank operand of MVN or MVP that does not fit its byte.
+void check_bank_operand(AsmState& state, std::int32_t value);
+
 // Follows the widths a REP or SEP immediate asks for, whatever the detection.
 void note_status_bits(AsmState& state, std::string_view mnemonic, std::int32_t value);

@@ -166,11 +166,13 @@ const WarningCase warning_cases[] = {
       "[macro-parameter]",
       "t.asm:7:3: note: in the call of macro LOOP"}},
     {"OperandCutToTheBytesWritten",
-     "lda [$1234]\n.mem 8\nlda #$1234\nlda #-1\nlda.b [$1234]\nlda #$12\n",
+     "lda [$1234]\n.mem 8\nlda #$1234\nlda #-1\nlda.b [$1234]\nlda #$12\nmvn $7E1234,$7F\n",
      {"t.asm:2:1: warning: operand $1234 does not fit the 1 byte written: assembled as $34 "
       "[truncated-operand]",
       "t.asm:4:1: warning: operand $1234 does not fit the 1 byte written: assembled as $34 "
-      "[truncated-operand]"}},
+      "[truncated-operand]",
+      "t.asm:8:1: warning: bank operand $7E1234 does not fit the 1 byte written: assembled as "
+      "$34 [truncated-operand]"}},
     {"JumpIntoAnotherBank",
      "jsr far\njmp far\njsl far\njsr.l far\njsr near\nnear rts\n.pad\nfar rtl\n",
      {"t.asm:2:1: warning: JSR to $018000 in another bank is assembled as JSL: the routine must "
