@@ -56,21 +56,29 @@ struct DiagnosticState {
 
 // Where a stored statement stands in its own file.
 struct SourcePosition {
-    std::int32_t line = 0;  // physical line of its file, from 1
-    std::uint16_t file = 0; // index into SourceMapState::files
+    std::int32_t line;  // physical line of its file, from 1
+    std::uint16_t file; // index into SourceMapState::files
     // Where the statement starts, from 1, with indented_label_mark when its
     // label word stands after the first column without a ':'.
-    std::uint16_t column = 1;
+    std::uint16_t column;
 };
 inline constexpr std::uint16_t indented_label_mark = 0x8000;
 
 struct SourceMapState {
     std::vector<std::string> files; // each source file as it was opened
-    // By statement number; index 0 stands for no statement.
-    std::vector<SourcePosition> positions = std::vector<SourcePosition>(1);
+    // By statement number, entries 1 to count; not cleared, as every entry is
+    // written before it is read.
+    std::unique_ptr<SourcePosition[]> positions;
+    std::size_t capacity = 0;
+    std::size_t count = 0;
     // While loading: the file being read and its current physical line.
     std::uint16_t file = 0;
     std::int32_t line = 0;
+
+    const SourcePosition* find(std::int32_t statement) const {
+        auto index = static_cast<std::size_t>(statement);
+        return statement > 0 && index <= count ? &positions[index] : nullptr;
+    }
 };
 
 struct LineStoreState {

@@ -15,11 +15,9 @@ constexpr std::array<std::string_view, 9> warning_tags{
 };
 
 const SourcePosition* position_of(const AsmState& state, std::int32_t statement) {
-    const std::vector<SourcePosition>& positions = state.sources.positions;
-    if (statement <= 0 || static_cast<std::size_t>(statement) >= positions.size()) return nullptr;
-    const SourcePosition& position = positions[static_cast<std::size_t>(statement)];
-    if (position.file >= state.sources.files.size()) return nullptr;
-    return &position;
+    const SourcePosition* position = state.sources.find(statement);
+    if (position == nullptr || position->file >= state.sources.files.size()) return nullptr;
+    return position;
 }
 
 void write_line(AsmState& state, std::int32_t statement, Severity severity, std::string_view text) {
@@ -29,7 +27,8 @@ void write_line(AsmState& state, std::int32_t statement, Severity severity, std:
             ? diagnostic_line({}, 0, 0, severity, text)
             : diagnostic_line(state.sources.files[position->file], position->line,
                               position->column & ~indented_label_mark, severity, text);
-    *state.errors << line << '\n';
+    line += '\n';
+    state.errors->write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void write_call_notes(AsmState& state) {
@@ -112,5 +111,7 @@ void warn(AsmState& state, Warning kind, std::string_view text) {
 
 void report_plain(AsmState& state, Severity severity, std::string_view text) {
     if (state.errors == nullptr) return;
-    *state.errors << diagnostic_line({}, 0, 0, severity, text) << '\n';
+    std::string line = diagnostic_line({}, 0, 0, severity, text);
+    line += '\n';
+    state.errors->write(line.data(), static_cast<std::streamsize>(line.size()));
 }

@@ -238,7 +238,7 @@ int load_normal_line(AsmState& state, std::string_view physical_line, std::strin
         LineFields fields = split_fields(statement);
         store_line_record(state, fields);
         unsigned column = statement_column(physical_line, raw, statement);
-        if (column > 1 && !fields.label.empty() && indented_label_word(statement, fields.label))
+        if (!fields.label.empty() && column > 1 && indented_label_word(statement, fields.label))
             column |= indented_label_mark;
         note_statement_position(state, column);
         if (act_on_statement(state, fields) == -1) return -1;

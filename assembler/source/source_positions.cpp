@@ -1,11 +1,26 @@
 #include "source/source_positions.hpp"
 
+#include <algorithm>
+
 #include "base/asm_state.hpp"
 
-void place_statement_position(AsmState& state, std::size_t statement, SourcePosition position) {
-    std::vector<SourcePosition>& positions = state.sources.positions;
-    if (statement >= positions.size()) positions.resize(statement + 1);
-    positions[statement] = position;
+void place_statement_position(SourceMapState& sources, std::size_t statement,
+                              SourcePosition position) {
+    if (statement >= sources.capacity) {
+        std::size_t capacity = std::max({sources.capacity * 2, statement + 1, std::size_t{4096}});
+        auto grown = std::make_unique_for_overwrite<SourcePosition[]>(capacity);
+        if (sources.count > 0)
+            std::copy(sources.positions.get(), sources.positions.get() + sources.count + 1,
+                      grown.get());
+        sources.positions = std::move(grown);
+        sources.capacity = capacity;
+    }
+    // Statements not written name no file.
+    constexpr SourcePosition unknown{0, 0xFFFF, 1};
+    for (std::size_t gap = sources.count + 1; gap < statement; ++gap)
+        sources.positions[gap] = unknown;
+    sources.positions[statement] = position;
+    sources.count = std::max(sources.count, statement);
 }
 
 unsigned raw_column(std::string_view raw, std::size_t expanded_offset) {

@@ -7,20 +7,23 @@
 
 #include "base/asm_state.hpp"
 
-void place_statement_position(AsmState& state, std::size_t statement, SourcePosition position);
+// Writes the position of a statement that does not simply follow the last
+// one written, or that needs more room.
+void place_statement_position(SourceMapState& sources, std::size_t statement,
+                              SourcePosition position);
 
 // Remembers the position of the statement stored last, in the file being read
 // at its current line; column may carry indented_label_mark.
 inline void note_statement_position(AsmState& state, unsigned column) {
-    std::vector<SourcePosition>& positions = state.sources.positions;
+    SourceMapState& sources = state.sources;
     auto statement = static_cast<std::size_t>(state.lines.statement_number);
-    SourcePosition position{state.sources.line, state.sources.file,
-                            static_cast<std::uint16_t>(column)};
-    // Statements are numbered in the order they are stored.
-    if (statement == positions.size()) [[likely]]
-        positions.push_back(position);
-    else
-        place_statement_position(state, statement, position);
+    SourcePosition position{sources.line, sources.file, static_cast<std::uint16_t>(column)};
+    if (statement != sources.count + 1 || statement >= sources.capacity) [[unlikely]] {
+        place_statement_position(sources, statement, position);
+        return;
+    }
+    sources.positions[statement] = position;
+    sources.count = statement;
 }
 
 // The 1-based column on the line as read of the character at offset of the

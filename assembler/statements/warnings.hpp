@@ -27,7 +27,8 @@ inline constexpr std::uint64_t hirom_table_area = 0x10000 - 64;
 inline void note_object_bytes(AsmState& state) {
     std::uint64_t offset = state.object_file->size();
     auto length = static_cast<std::uint64_t>(state.statement.length);
-    if (offset + length <= lorom_table_area) return; // the usual case
+    // The usual cases: before both areas, or past them.
+    if (offset + length <= lorom_table_area || offset >= hirom_table_area + 64) return;
     auto touches = [&](std::uint64_t area) { return offset < area + 64 && area < offset + length; };
     if (touches(lorom_table_area) || touches(hirom_table_area))
         state.checks.area_writes.push_back({offset, length, state.diagnostics.statement});
@@ -43,9 +44,8 @@ void warn_label_word(AsmState& state, std::int32_t statement, const StatementFie
 // without ':' may be a mistyped mnemonic or a macro call without its '.'.
 inline void check_label_word(AsmState& state, std::int32_t statement,
                              const StatementFields& fields) {
-    const std::vector<SourcePosition>& positions = state.sources.positions;
-    auto index = static_cast<std::size_t>(statement);
-    if (index < positions.size() && (positions[index].column & indented_label_mark) != 0)
+    const SourcePosition* position = state.sources.find(statement);
+    if (position != nullptr && (position->column & indented_label_mark) != 0)
         warn_label_word(state, statement, fields);
 }
 
