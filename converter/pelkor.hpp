@@ -6,7 +6,7 @@
 #include "file_access.hpp"
 #include "preview_display.hpp"
 
-#include <iosfwd>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,8 @@ struct RunContext {
     std::ostream& console;
     PreviewDisplay& display;
     FileAccess& files;
+    // Warnings and the causes of failures, one line each.
+    std::ostream& errors = std::cerr;
 };
 
 // One whole run for the command line `arguments` (without the program name); returns the

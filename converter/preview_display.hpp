@@ -47,7 +47,12 @@ class HeadlessDisplay final : public PreviewDisplay {
     std::string pending_;
 };
 
-// Reads one reply line; a trailing CR (from a CR LF file) is dropped.
+inline constexpr std::size_t max_reply_length = 4096;
+inline constexpr std::size_t max_reply_skip = 65536;
+
+// Reads one reply line; a trailing CR (from a CR LF file) is dropped. A reply is cut at
+// max_reply_length characters; the rest of its line is passed over, at most max_reply_skip
+// characters of it, so that no input can grow the reply or hold the run.
 std::string read_reply(std::istream& in);
 
 } // namespace pelkor

@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::istringstream in(replies);
     std::ostringstream out;
+    std::ostream errors(nullptr);
     pelkor::HeadlessDisplay display(in, out);
-    const int status = pelkor::run_pelkor(arguments, {out, display, files});
+    const int status = pelkor::run_pelkor(arguments, {out, display, files, errors});
     const bool known = status == 0 || status == 1 || status == 2 || status == 100;
     if (!known) std::abort();
     return 0;
