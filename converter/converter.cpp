@@ -4,6 +4,7 @@
 #include "options.hpp"
 #include "palette.hpp"
 #include "pelkor.hpp"
+#include "png_conversion.hpp"
 #include "run_error.hpp"
 #include "tile_map.hpp"
 #include "tile_store.hpp"
@@ -348,6 +349,11 @@ int convert(const ConverterOptions& options, const RunContext& context) {
 
 int run_pelkor(const std::vector<std::string>& arguments, const RunContext& context) {
     write_lines(context.console, banner_lines());
+    if (is_png_command(arguments)) {
+        if (const int status = run_png_conversion(arguments, context); status != 0) return status;
+        context.console << '\n';
+        return 0;
+    }
     if (const auto options = parse_arguments(arguments)) {
         if (const int status = convert(*options, context); status != 0) return status;
     } else {

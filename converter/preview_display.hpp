@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas.hpp"
+#include "png_image.hpp"
 
 #include <iosfwd>
 #include <string>
@@ -24,6 +25,11 @@ class PreviewDisplay {
     virtual std::string read_line() = 0;
     // Ends the preview; harmless when it is not on, so error paths can always call it.
     virtual void set_text_mode() = 0;
+
+    // Shows a picture of any size in place of the canvas, scaled to the display.
+    virtual void show_picture(const RgbPicture&) {}
+    // True when a person looks at the display and answers it.
+    virtual bool interactive() const { return false; }
 };
 
 // Draws nothing: every text line the preview would show goes to `out`, replies come from `in`.
