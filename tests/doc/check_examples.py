@@ -131,7 +131,9 @@ def run_session(block, directory, tools):
         else:
             expected[-1].append(line)
     marker = "@@@ command output follows @@@"
-    script = "".join(f"echo '{marker}'\n{command}\n" for command in commands)
+    # The marker is printed between the commands without hiding the last exit status.
+    script = "status=0\n" + "".join(
+        f"echo '{marker}'\n(exit $status)\n{command}\nstatus=$?\n" for command in commands)
     env = dict(os.environ, PATH=os.pathsep.join(tools) + os.pathsep + os.environ["PATH"])
     result = subprocess.run(["bash", "-c", script], cwd=directory, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
