@@ -140,8 +140,9 @@ PalettedImage rgb_palettes(const Image& image, int colours, int max_palettes) {
     if (packing.first_tile_over >= 0)
         throw Refusal{"the tiles need " + std::to_string(packing.palettes.size()) +
                       " palettes of " + std::to_string(colours) + " colours, at most " +
-                      std::to_string(max_palettes) + " are allowed; " +
-                      tile_position(packing.first_tile_over, result.tiles_across) + " did not fit"};
+                      std::to_string(max_palettes) + (max_palettes == 1 ? " is" : " are") +
+                      " allowed; " + tile_position(packing.first_tile_over, result.tiles_across) +
+                      " did not fit"};
     std::vector<std::map<std::uint16_t, int>> slot_of(packing.palettes.size());
     for (std::size_t palette = 0; palette < packing.palettes.size(); ++palette) {
         std::vector<std::uint16_t> words(colours, 0);
