@@ -389,3 +389,26 @@ TEST(PngPath, UpperCaseExtensionAndDirectoriesKeepTheWholeName) {
 
 } // namespace
 } // namespace pelkor
+
+namespace pelkor {
+namespace {
+
+TEST(PngPath, TheBundledBackgroundRebuildsAsItsPreviewShowsIt) {
+    const std::filesystem::path art = EXAMPLES_DIR;
+    test::MemoryRun run;
+    run.files.files["background.png"] = test::read_file(art / "background.png");
+    run.run({"--preview=preview.png", "background.png", "4"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const Picture15 original = test::decode_preview(run.files.files["background.png"]);
+    test::Outputs files;
+    files.chr = run.files.files["background.chr"];
+    files.map = run.files.files["background.map"];
+    files.rgb = run.files.files["background.rgb"];
+    EXPECT_GT(files.rgb.size(), 32u); // several palettes
+    EXPECT_EQ(test::decode_background(files, 32, 28, 4), original);
+    EXPECT_EQ(test::decode_preview(run.files.files["preview.png"]), original);
+    EXPECT_EQ(test::decode_preview(test::read_file(art / "background_preview.png")), original);
+}
+
+} // namespace
+} // namespace pelkor
