@@ -131,18 +131,24 @@ Conversion convert_image(const PngOptions& options, const Image& image) {
     return conversion;
 }
 
-// The picture the console shows for the files as written, read back from them.
-RgbPicture rebuilt_picture(const PngOptions& options, const Conversion& conversion,
-                           FileAccess& files) {
-    const std::vector<std::uint8_t> chr = files.read_file(options.stem + ".chr");
-    const std::vector<std::uint8_t> rgb = files.read_file(options.stem + ".rgb");
+const std::vector<std::uint8_t>& file_bytes(const Conversion& conversion, const std::string& name) {
+    for (const OutputFile& file : conversion.files)
+        if (file.name == name) return file.bytes;
+    static const std::vector<std::uint8_t> none;
+    return none;
+}
+
+// The picture the console shows for the files, rebuilt from their bytes alone.
+RgbPicture rebuilt_picture(const PngOptions& options, const Conversion& conversion) {
+    const std::vector<std::uint8_t>& chr = file_bytes(conversion, options.stem + ".chr");
+    const std::vector<std::uint8_t>& rgb = file_bytes(conversion, options.stem + ".rgb");
     std::vector<CellTile> cells;
     if (options.sprite) {
         // Sprites choose their palette when they are shown; these are the ones they were built in.
         for (std::size_t tile = 0; tile < conversion.tiles.cells.size(); ++tile)
             cells.push_back({static_cast<int>(tile), conversion.tiles.cells[tile].palette});
     } else {
-        const std::vector<std::uint8_t> map = files.read_file(options.stem + ".map");
+        const std::vector<std::uint8_t>& map = file_bytes(conversion, options.stem + ".map");
         cells = options.mode7 ? cells_of_mode7_map(map, conversion.across, conversion.down)
                               : cells_of_background_map(
                                     map, conversion.across, conversion.down,
@@ -173,14 +179,13 @@ void convert_png(const PngOptions& options, const RunContext& context) {
                       std::to_string(max_png_bytes) + " bytes"};
     const Image image = decode_png(file.bytes, options.mode7 ? mode7_max_side : max_side);
     const Conversion conversion = convert_image(options, image);
-    context.files.write_files(conversion.files);
     const bool interactive = context.display.interactive();
-    if (options.preview.empty() && !interactive) {
-        write_summary(context.console, options, conversion);
-        return;
-    }
-    const RgbPicture picture = rebuilt_picture(options, conversion, context.files);
-    if (!options.preview.empty()) context.files.write_file(options.preview, encode_png(picture));
+    RgbPicture picture;
+    std::vector<OutputFile> outputs = conversion.files;
+    if (!options.preview.empty() || interactive) picture = rebuilt_picture(options, conversion);
+    if (!options.preview.empty()) outputs.push_back({options.preview, encode_png(picture)});
+    // No file is replaced unless all of them, the preview too, were written whole.
+    context.files.write_files(outputs);
     if (interactive) {
         context.display.show_picture(picture);
         context.display.read_line();

@@ -130,7 +130,7 @@ TEST(FileSafety, EveryFailingWriteOrCloseLeavesEachOutputOldOrWhole) {
     }
 }
 
-TEST(FileSafety, APngConversionReplacesNoFileUnlessAllAreWritten) {
+TEST(FileSafety, APngConversionReplacesNoFileUnlessAllAreWrittenPreviewIncluded) {
     TempDir dir;
     std::vector<test::Colour> pixels(16 * 8, test::Colour{0, 0, 0, 0});
     pixels[3] = {255, 0, 0, 255};
@@ -139,7 +139,6 @@ TEST(FileSafety, APngConversionReplacesNoFileUnlessAllAreWritten) {
     FailingCalls counting;
     ASSERT_EQ(run_on_disk(dir.path(), {"--preview=view.png", "img.png"}, counting).status, 0);
     const std::set<std::string> expected_names = names_in(dir.path());
-    const Bytes fresh_map = dir.read("img.map");
     for (int fail_at = 1; fail_at <= counting.calls; ++fail_at) {
         for (const std::string& name : outputs)
             dir.write(name, test::bytes_of("old " + name));
@@ -149,9 +148,8 @@ TEST(FileSafety, APngConversionReplacesNoFileUnlessAllAreWritten) {
         const DiskRun run = run_on_disk(dir.path(), {"--preview=view.png", "img.png"}, failing);
         EXPECT_EQ(run.status, write_failed) << fail_at;
         EXPECT_EQ(names_in(dir.path()), expected_names) << "a temporary file was left";
-        const bool preview_failed = dir.read("img.map") == fresh_map;
         for (const std::string& name : outputs)
-            EXPECT_EQ(dir.read(name) == test::bytes_of("old " + name), !preview_failed) << name;
+            EXPECT_EQ(dir.read(name), test::bytes_of("old " + name)) << name;
         EXPECT_EQ(dir.read("view.png"), test::bytes_of("old view"));
     }
 }

@@ -201,7 +201,8 @@ TEST(TerminalPreview, APngConversionShowsThePictureRebuiltFromItsFiles) {
     std::vector<test::Colour> pixels(16 * 8, test::Colour{0, 0, 0, 255});
     for (int y = 2; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
-            pixels[16 * y + x] = x < 8 ? test::Colour{255, 0, 0, 255} : test::Colour{0, 0, 255, 255};
+            pixels[16 * y + x] =
+                x < 8 ? test::Colour{255, 0, 0, 255} : test::Colour{0, 0, 255, 255};
     dir.write("tiny.png", test::rgba_png(16, 8, pixels));
     const TerminalRun run = run_on_terminal(dir, {"tiny.png", "2"}, full_size, {""});
     ASSERT_EQ(run.status, 0) << run.output;
