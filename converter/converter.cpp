@@ -319,10 +319,13 @@ TileGrid Conversion::read_map() {
 }
 
 // Runs the chosen mode and prints its summary; returns the exit status.
-int convert(const ConverterOptions& options, const RunContext& context) {
+int convert(const ConverterOptions& options, const RunContext& outer) {
     if (options.image_parameter.size() > image_name_length)
-        context.errors << "pelkor: warning: image name " << options.image_parameter << " is cut to "
-                       << image_name_length << " characters: " << options.image_name << '\n';
+        outer.errors << "pelkor: warning: image name " << options.image_parameter << " is cut to "
+                     << image_name_length << " characters: " << options.image_name << '\n';
+    std::ostream none(nullptr);
+    const RunContext context{outer.console, outer.display, outer.files,
+                             outer.errors_share_preview ? none : outer.errors};
     try {
         Conversion conversion(options, context);
         conversion.run();

@@ -35,11 +35,8 @@ int main(int argc, char** argv) {
         for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
             std::signal(signal_number, restore_terminal_and_stop);
         pelkor::TerminalDisplay display(std::cin, std::cout, terminal_size);
-        // The preview owns the terminal; warnings and causes are kept for a redirected
-        // standard error, so that the terminal shows the run as it always has.
-        std::ostream none(nullptr);
-        std::ostream& errors = isatty(STDERR_FILENO) ? none : std::cerr;
-        return pelkor::run_pelkor(arguments, {std::cout, display, files, errors});
+        return pelkor::run_pelkor(
+            arguments, {std::cout, display, files, std::cerr, isatty(STDERR_FILENO) != 0});
     }
     pelkor::HeadlessDisplay display(std::cin, std::cout);
     return pelkor::run_pelkor(arguments, {std::cout, display, files});

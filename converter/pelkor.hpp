@@ -19,6 +19,9 @@ struct RunContext {
     FileAccess& files;
     // Warnings and the causes of failures, one line each.
     std::ostream& errors = std::cerr;
+    // Standard error is the terminal the preview draws on: the raw path then keeps the
+    // terminal as it always showed a run, and writes there only what comes before the preview.
+    bool errors_share_preview = false;
 };
 
 // One whole run for the command line `arguments` (without the program name); returns the

@@ -211,6 +211,11 @@ TEST(TerminalPreview, APngConversionShowsThePictureRebuiltFromItsFiles) {
     EXPECT_NE(run.output.find(cell_colour(0, 0, 255) + block), std::string::npos);
     EXPECT_NE(after_preview(run).find("palettes      : 1\r\n"), std::string::npos);
     EXPECT_TRUE(dir.exists("tiny.chr"));
+
+    const TerminalRun missing = run_on_terminal(dir, {"missing.png"}, full_size);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.output.find("pelkor: cannot open missing.png: No such file or directory\r\n"),
+              std::string::npos);
 }
 
 } // namespace
