@@ -13,6 +13,7 @@ $(BUILD)/CMakeCache.txt:
 demo: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target vorn pelkor snes_shot
 	sh examples/build-demo.sh $(BUILD) examples/out
+	sh examples/build-game.sh $(BUILD) examples/out
 
 test: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)

@@ -179,9 +179,10 @@ void draw_wall(Picture& park) {
     // Pillars, mirror images of each other.
     for (int y = 96; y < bottom; ++y)
         for (int edge = 0; edge < 8; ++edge) {
-            const int colour = edge == 0 ? stone_dark : edge == 7 ? stone_light
-                               : (y % 8 == 0)                     ? stone_dark
-                                                                  : stone;
+            const int colour = edge == 0      ? stone_dark
+                               : edge == 7    ? stone_light
+                               : (y % 8 == 0) ? stone_dark
+                                              : stone;
             park.set(left + edge, y, colour);
             park.set(right - 1 - edge, y, colour);
         }
