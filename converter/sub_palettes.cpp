@@ -92,8 +92,12 @@ PalettePacking pack_palettes(const std::vector<ColourSet>& tile_sets, std::size_
         for (int palette = 0; palette < static_cast<int>(packing.palettes.size()); ++palette) {
             const ColourSet& held = packing.palettes[palette];
             std::size_t added = 0;
-            for (std::uint16_t colour : colours)
-                added += held.count(colour) == 0 ? 1 : 0;
+            // A palette that cannot take the set, or not better than the best one, is left
+            // at its first colour too many.
+            for (auto colour = colours.begin(); colour != colours.end(); ++colour) {
+                added += held.count(*colour) == 0 ? 1 : 0;
+                if (added >= best_added || held.size() + added > capacity) break;
+            }
             if (held.size() + added <= capacity && added < best_added) {
                 best = palette;
                 best_added = added;
