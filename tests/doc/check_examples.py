@@ -4,7 +4,7 @@
 Block kinds (the first word of the info string after the opening fence):
 
   asm                 a source, assembled as example.asm with "vorn -dls$ example"
-  session             shell commands ("$ " lines) and the standard output they print
+  shell               shell commands ("$ " lines) and the standard output they print
   bytes               the expected object file of the example above, in hex; lines
                       "OFFSET: hh hh ..." place bytes at a hexadecimal offset (only the
                       bytes named are compared) and "(N bytes)" gives the file's size
@@ -26,7 +26,7 @@ import subprocess
 import sys
 import tempfile
 
-EXAMPLE_KINDS = {"asm", "session"}
+EXAMPLE_KINDS = {"asm", "shell"}
 CHECK_KINDS = {"bytes", "console", "listing", "sym"}
 FIXTURE_KINDS = {"asm", "bytes", "text"}
 TIMING = re.compile(r"assembled in [0-9]+\.[0-9] seconds")
@@ -120,7 +120,7 @@ def trim_blank_end(lines):
     return lines
 
 
-def run_session(block, directory, tools):
+def run_shell(block, directory, tools):
     commands, expected = [], []
     for line in block.lines:
         if line.startswith("$ "):
@@ -187,7 +187,7 @@ def main():
                                                 stderr=subprocess.DEVNULL, timeout=60)
                         example.console = result.stdout.decode("latin-1").split("\n")
                     else:
-                        problems = run_session(block, directory, tools)
+                        problems = run_shell(block, directory, tools)
                         example.console = []
                         failures += [f"{block.where}: {p}" for p in problems]
                         checked = True
