@@ -13,7 +13,7 @@ Block kinds (the first word of the info string after the opening fence):
   sym                 the example's whole symbol file
 
 A block with "file=NAME" is a fixture: it is written into the directory of the next
-asm or session block (a bytes fixture as binary, any other kind as text). A bytes,
+asm or shell block (a bytes fixture as binary, any other kind as text). A bytes,
 listing or sym block with "expect=NAME" compares that file of the example above.
 Any other kind of block, an example without a check, or a check without an example
 is an error, so that nothing in the manuals goes unchecked.
