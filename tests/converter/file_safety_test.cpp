@@ -201,6 +201,18 @@ TEST(FileSafety, AHugeRawImageIsRefusedAfterReadingOnlyWhatTheCanvasHolds) {
                                "canvas (at most 200 rows)\n");
     EXPECT_LE(counting.bytes_read, 320u * 200 + 4096);
     EXPECT_EQ(dir.read("img.rgb"), test::bytes_of("old"));
+
+    // A redraw refuses a tile file of more tiles than its slots without reading it whole.
+    dir.write("img.rgb", Bytes(32, 0));
+    dir.write("img.map", Bytes{1, 1, 0, 0});
+    { std::ofstream(dir.path() / "img.chr"); }
+    fs::resize_file(dir.path() / "img.chr", std::uintmax_t{1} << 30);
+    FailingCalls redraw_counting;
+    const DiskRun redraw = run_on_disk(dir.path(), {"-r", "img", "0", "4"}, redraw_counting);
+    EXPECT_EQ(redraw.status, refusal_status);
+    EXPECT_EQ(redraw.console, test::banner() + "pelkor: tile file holds 33554432 tiles, more "
+                                               "than the 1024 tile slots\n");
+    EXPECT_LE(redraw_counting.bytes_read, 1024u * 32 + 4096);
 }
 
 // An endless stream of zero bytes, like /dev/zero.
