@@ -136,6 +136,7 @@ DiskFiles::Staged DiskFiles::stage(const std::string& name, std::span<const std:
         if (calls_.close(descriptor) != 0) throw failure(write_failed, "cannot close", name, errno);
         return {{}, name};
     }
+    const bool replacing = calls_.stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
     const std::string target = link_target(name);
     static unsigned serial = 0;
     std::string temporary;
@@ -148,6 +149,8 @@ DiskFiles::Staged DiskFiles::stage(const std::string& name, std::span<const std:
             throw failure(errno, "cannot create", name, errno);
     }
     try {
+        // A replaced file keeps its permissions.
+        if (replacing) ::fchmod(descriptor, status.st_mode & 07777);
         write_all(descriptor, bytes, name);
     } catch (...) {
         calls_.close(descriptor);
