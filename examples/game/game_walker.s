@@ -72,12 +72,11 @@ MOVE_WALKER
 @DONE    SEP #$20
          RTS
 
-; Writes the walker's position into sprite 0. The console shows a sprite one line below the
-; y in its table, so the table holds the top line minus one (line 0 is y 255).
+; Writes the walker's position into sprite 0. Sprites, unlike the backgrounds, need no
+; correction: y 0 is the first line of the screen.
 PLACE_WALKER
          LDA PLAYER_X
          STA OAM_COPY
          LDA PLAYER_Y
-         DEC A
          STA OAM_COPY+1
          RTS
