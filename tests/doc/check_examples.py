@@ -147,6 +147,23 @@ def run_shell(block, directory, tools):
     return problems
 
 
+def heading_anchor(title):
+    """The anchor a Markdown renderer gives a heading: lower case, punctuation dropped,
+    blanks turned into hyphens."""
+    title = re.sub(r"[`*]", "", title.strip().lower())
+    return re.sub(r"[^\w\- ]", "", title).replace(" ", "-")
+
+
+def check_links(path):
+    """Every link to a section of the same manual names a heading of it."""
+    with open(path, encoding="utf-8") as source:
+        text = source.read()
+    outside_code = re.sub(r"^```.*?^```", "", text, flags=re.S | re.M)
+    anchors = {heading_anchor(title) for title in re.findall(r"^#+ (.*)$", outside_code, re.M)}
+    return [f"{path}: link to a missing section #{anchor}"
+            for anchor in re.findall(r"\]\(#([^)]+)\)", outside_code) if anchor not in anchors]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vorn", required=True)
@@ -158,6 +175,7 @@ def main():
     failures, examples = [], 0
     with tempfile.TemporaryDirectory() as work:
         for manual in args.manuals:
+            failures += check_links(manual)
             fixtures, directory, example, checked = [], None, None, True
             for block in read_blocks(manual) + [None]:
                 if block is None or block.kind in EXAMPLE_KINDS and "file" not in block.attrs:
