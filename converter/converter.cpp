@@ -22,6 +22,16 @@ constexpr int palette_bar_top = 18;
 constexpr int palette_bar_height = 8;
 constexpr int max_image_rows = canvas_height;
 constexpr int mode7_tile_numbers = 256;
+constexpr std::string_view png_usage =
+    "PNG images: pelkor [options] IMAGE.png [BITPLANES]\n"
+    "  BITPLANES     2, 4 or 8, or 7 for Mode 7 (default 4)\n"
+    "  -o STEM       write STEM.chr, STEM.map and STEM.rgb (default: IMAGE without .png)\n"
+    "  --tile-base=N, --palette-base=N   added to each map word's tile and palette\n"
+    "  --priority    sets the priority bit of each map word\n"
+    "  --palettes=N  at most N palettes (2 and 4 bitplanes, up to 8)\n"
+    "  --no-flip     keep mirrored tiles apart\n"
+    "  --sprite      every tile in grid order, 4 bitplanes, no map\n"
+    "  --preview=FILE.png   the picture rebuilt from the written files\n";
 
 void write_lines(std::ostream& out, const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
@@ -361,6 +371,7 @@ int run_pelkor(const std::vector<std::string>& arguments, const RunContext& cont
         if (const int status = convert(*options, context); status != 0) return status;
     } else {
         write_lines(context.console, usage_lines());
+        context.errors << png_usage;
     }
     context.console << '\n';
     return 0;

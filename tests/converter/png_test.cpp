@@ -393,6 +393,12 @@ TEST(PngPath, UpperCaseExtensionAndDirectoriesKeepTheWholeName) {
 namespace pelkor {
 namespace {
 
+TEST(PngPath, TheUsageOfThePngPathGoesToStandardError) {
+    test::MemoryRun run;
+    run.run({});
+    EXPECT_EQ(run.errors.rfind("PNG images: pelkor [options] IMAGE.png [BITPLANES]\n", 0), 0u);
+}
+
 TEST(PngPath, TheBundledBackgroundRebuildsAsItsPreviewShowsIt) {
     const std::filesystem::path art = EXAMPLES_DIR;
     test::MemoryRun run;
