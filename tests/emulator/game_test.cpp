@@ -284,5 +284,25 @@ TEST_F(Game, ShowsTheSameFrameInTheScreenshotOfAFreshProcess) {
     EXPECT_EQ(differing, 0u) << "pixels differ from the frame of this process";
 }
 
+// The art in the tree is what its program draws: a change to one without the other fails here.
+TEST(GameArt, IsWhatMakeArtDraws) {
+    const support::ScratchDir scratch;
+    const fs::path log = scratch.path() / "make_art.log";
+    ASSERT_EQ(support::run_shell("cd " + support::shell_quoted(scratch.path().string()) + " && " +
+                                     support::shell_quoted(GAME_ART_PATH),
+                                 log),
+              0)
+        << support::read_text(log);
+    for (const char* name : {"park.png", "walker.png"}) {
+        SCOPED_TRACE(name);
+        const auto drawn = support::read_indexed_png(scratch.path() / name);
+        const auto kept = support::read_indexed_png(fs::path(GAME_ART_DIR) / name);
+        EXPECT_EQ(drawn.width, kept.width);
+        EXPECT_EQ(drawn.height, kept.height);
+        EXPECT_EQ(drawn.palette, kept.palette);
+        EXPECT_TRUE(drawn.indices == kept.indices) << "the pixels differ";
+    }
+}
+
 } // namespace
 } // namespace snes_emu

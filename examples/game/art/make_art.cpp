@@ -6,8 +6,10 @@
 //   walker.png  a 128 x 16 sprite sheet whose first 16 x 16 cell is the walking figure;
 //               colour 0 is transparent.
 //
-// Build and run it from this directory:
-//   c++ -std=c++20 -O2 make_art.cpp -lpng -o make_art && ./make_art && rm make_art
+// The build makes it as the target game_art (the emulator test checks that the files here are
+// what it draws); run it in this directory to write them again:
+//   cmake --build build --target game_art
+//   cd examples/game/art && ../../../build/tests/emulator/game_art
 #include <png.h>
 
 #include <array>
