@@ -10,25 +10,6 @@
 
 namespace {
 
-constexpr std::size_t cache_slots = std::size_t{1} << 17;
-constexpr std::size_t cache_pool_limit = std::size_t{4} << 20;
-
-// Mixes the key word and the text eight bytes at a time.
-std::size_t cache_hash(const CacheKey& key) {
-    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
-    std::uint64_t hash = key.word * multiplier;
-    std::string_view text = key.text;
-    while (!text.empty()) {
-        std::uint64_t chunk = 0;
-        std::size_t n = std::min<std::size_t>(text.size(), sizeof chunk);
-        std::memcpy(&chunk, text.data(), n);
-        text.remove_prefix(n);
-        hash = (hash ^ chunk) * multiplier;
-        hash ^= hash >> 29;
-    }
-    return static_cast<std::size_t>(hash ^ (hash >> 32)) & (cache_slots - 1);
-}
-
 // A term of kind symbol: the value in the symbol's record, read again.
 std::int32_t reread_symbol_value(AsmState& state, CachedTerm term) {
     return with_prefixes(read_symbol_value(state, term.record()).value, term.prefixes());
@@ -126,26 +107,9 @@ std::uint8_t* cache_insert(AsmState& state, const CacheMiss& miss, std::string_v
 
 } // namespace
 
-bool looked_up_value(AsmState& state, CacheMiss& miss, EvalResult& result) {
-    EvalCacheState& cache = state.eval_cache;
-    if (cache.slots.empty()) {
-        cache.slots.assign(cache_slots, 0);
-        cache.pool.reset(new std::uint8_t[cache_pool_limit]); // entries never move
-    }
-    std::size_t slot = cache_hash(miss.key);
-    for (; cache.slots[slot] != 0; slot = (slot + 1) & (cache_slots - 1)) {
-        std::size_t at = cache.slots[slot] - 1;
-        CacheEntry entry{cache.pool.get() + at};
-        if (entry.matches(miss.key)) {
-            // A text read again (an entry behind the cursor) leaves the cursor
-            // where the sequence goes on; one ahead of it means texts were skipped.
-            if (at >= cache.cursor) cache.cursor = at + entry.size();
-            result = cached_value(state, entry);
-            return true;
-        }
-    }
-    miss.slot = slot;
-    return false;
+void allocate_cache(EvalCacheState& cache) {
+    cache.slots.assign(cache_slots, 0);
+    cache.pool.reset(new std::uint8_t[cache_pool_limit]); // entries never move
 }
 
 EvalResult cache_and_evaluate(AsmState& state, const CacheMiss* miss, std::string_view flat,

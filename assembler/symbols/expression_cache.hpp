@@ -39,6 +39,25 @@ inline bool cacheable(std::string_view text) {
     return text.size() <= ShortText::max_length;
 }
 
+inline constexpr std::size_t cache_slots = std::size_t{1} << 17;
+inline constexpr std::size_t cache_pool_limit = std::size_t{4} << 20;
+
+// Mixes the key word and the text eight bytes at a time.
+inline std::size_t cache_hash(const CacheKey& key) {
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = key.word * multiplier;
+    std::string_view text = key.text;
+    while (!text.empty()) {
+        std::uint64_t chunk = 0;
+        std::size_t n = std::min<std::size_t>(text.size(), sizeof chunk);
+        std::memcpy(&chunk, text.data(), n);
+        text.remove_prefix(n);
+        hash = (hash ^ chunk) * multiplier;
+        hash ^= hash >> 29;
+    }
+    return static_cast<std::size_t>(hash ^ (hash >> 32)) & (cache_slots - 1);
+}
+
 // Whether the bytes at stored are the text: a few word loads for the short
 // texts of most expressions (overlapping ones at the end), no library call.
 inline bool same_bytes(const std::uint8_t* stored, std::string_view text) {
@@ -167,9 +186,31 @@ struct CacheEntry {
 // The value of a cached text, straight from the entry's bytes.
 EvalResult cached_value(AsmState& state, const CacheEntry& entry);
 
+// The slots and the pool, allocated whole on first use.
+[[gnu::cold]] void allocate_cache(EvalCacheState& cache);
+
 // The value of a text whose entry is not at the cursor: from the entry the
 // hash finds; false with the free slot in miss when there is none.
-bool looked_up_value(AsmState& state, CacheMiss& miss, EvalResult& result);
+inline bool looked_up_value(AsmState& state, CacheMiss& miss, EvalResult& result) {
+    EvalCacheState& cache = state.eval_cache;
+    if (cache.slots.empty()) {
+        allocate_cache(cache);
+    }
+    std::size_t slot = cache_hash(miss.key);
+    for (; cache.slots[slot] != 0; slot = (slot + 1) & (cache_slots - 1)) {
+        std::size_t at = cache.slots[slot] - 1;
+        CacheEntry entry{cache.pool.get() + at};
+        if (entry.matches(miss.key)) {
+            // A text read again (an entry behind the cursor) leaves the cursor
+            // where the sequence goes on; one ahead of it means texts were skipped.
+            if (at >= cache.cursor) cache.cursor = at + entry.size();
+            result = cached_value(state, entry);
+            return true;
+        }
+    }
+    miss.slot = slot;
+    return false;
+}
 
 // The value of the text of miss.key when the cache holds it: true with result
 // set, else false with miss.slot set. Each pass reads the texts in the order
