@@ -59,23 +59,6 @@ void build_key(KeyBuffer& key, std::string_view name, std::uint32_t module, std:
         key.append_number(static_cast<std::uint32_t>(statement), statement_columns);
 }
 
-std::uint32_t read_u16(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0] | (bytes[1] << 8));
-}
-
-std::int32_t read_i32(const std::uint8_t* bytes) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                     (static_cast<std::uint32_t>(bytes[1]) << 8) |
-                                     (static_cast<std::uint32_t>(bytes[2]) << 16) |
-                                     (static_cast<std::uint32_t>(bytes[3]) << 24));
-}
-
-void write_i32(std::uint8_t* bytes, std::int32_t value) {
-    auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-
 // What a search compares entries with: the fields of a key, and the first 32
 // name bytes in a buffer that can be read eight bytes at a time.
 struct Probe {
@@ -96,11 +79,6 @@ struct Probe {
 // The probe's name and module only (no statement).
 Probe run_probe(std::string_view name, std::uint32_t module) {
     return Probe(name, module, 0, false);
-}
-
-std::string_view stored_name(const std::uint8_t* raw) {
-    return std::string_view(reinterpret_cast<const char*>(raw + 3),
-                            std::min<std::size_t>(raw[2], max_name_length));
 }
 
 // Positions of the index hold the records that are not pending.
@@ -140,10 +118,11 @@ const std::uint8_t* record_at(AsmState& state, std::uint32_t position) {
 // decide it as the key bytes would; the keys themselves where they might not.
 // Only the sign of the result counts.
 int compare_record(const std::uint8_t* raw, const Probe& probe) {
-    std::string_view name = stored_name(raw);
+    const StoredSymbol stored(raw);
+    std::string_view name = stored.name();
     std::size_t length = name.size();
-    std::uint32_t module = read_u16(raw);
-    std::int32_t statement = read_i32(raw + 41);
+    std::uint32_t module = stored.module();
+    std::int32_t statement = stored.statement();
     std::size_t common = std::min(length, probe.name.size());
     // Eight bytes at a time (a stored name has 32 bytes, the probe's head as
     // many); in the first word that differs, byte by byte.
@@ -260,7 +239,8 @@ void place_in_index(SymbolState& symbols, std::uint32_t entries, std::uint32_t p
 
 // The probe of a stored record's full key.
 Probe record_probe(const std::uint8_t* raw) {
-    return Probe(stored_name(raw), read_u16(raw), read_i32(raw + 41), true);
+    const StoredSymbol stored(raw);
+    return Probe(stored.name(), stored.module(), stored.statement(), true);
 }
 
 // Joins the pending records to the index: sorted among themselves, then merged
@@ -320,10 +300,11 @@ std::size_t hash_of(const NameWords& name, std::uint32_t module) {
 }
 
 bool holds_name(const std::uint8_t* raw, const NameWords& name, std::uint32_t module) {
-    if (raw[2] != name.length || read_u16(raw) != module) return false;
+    const StoredSymbol stored(raw);
+    if (stored.name_length() != name.length || stored.module() != module) return false;
     for (std::size_t i = 0; i < name.count; ++i) {
         std::uint64_t word;
-        std::memcpy(&word, raw + 3 + 8 * i, 8);
+        std::memcpy(&word, stored.name_bytes() + 8 * i, 8);
         if (word != name.words[i]) return false;
     }
     return true;
@@ -357,7 +338,8 @@ std::int32_t hinted_definition(const AsmState& state, std::string_view name, std
     if (hint == 0 || hint > symbols.count) return -1;
     std::uint32_t number = hint - 1;
     const std::uint8_t* raw = state.store.block_data(symbols.handle) + number * symbol_record_size;
-    if (read_u16(raw) != module || read_i32(raw + 41) != statement || stored_name(raw) != name)
+    const StoredSymbol stored(raw);
+    if (stored.module() != module || stored.statement() != statement || stored.name() != name)
         return -1;
     return static_cast<std::int32_t>(number);
 }
@@ -389,18 +371,6 @@ void note_read(AsmState& state, std::uint32_t number, std::int32_t value, std::u
     symbols.pass3_read_value[number] = value;
 }
 
-// Decodes in place, without a temporary record; the 32 name bytes are copied
-// whole and cut to the stored length.
-void decode_into(const std::uint8_t* bytes, SymbolRecord& record) {
-    record.module = static_cast<std::uint16_t>(read_u16(bytes));
-    record.name.assign(std::string_view(reinterpret_cast<const char*>(bytes + 3), max_name_length));
-    record.name.truncate(bytes[2]);
-    record.value = read_i32(bytes + 35);
-    record.size_code = bytes[39];
-    record.pass = bytes[40];
-    record.statement = read_i32(bytes + 41);
-}
-
 // A new record at number count; name is at most 32 bytes. The record is
 // written first: past the end of the block its place is refused, which gives
 // the fatal report its store error text.
@@ -412,15 +382,8 @@ std::uint32_t append_record(AsmState& state, std::string_view name, std::uint32_
         state.store.place(symbol_record_size, symbols.handle,
                           number * static_cast<std::uint32_t>(symbol_record_size));
     if (bytes == nullptr) store_failure(state);
-    std::memset(bytes, 0, symbol_record_size);
-    bytes[0] = static_cast<std::uint8_t>(module & 0xFF);
-    bytes[1] = static_cast<std::uint8_t>(module >> 8);
-    bytes[2] = static_cast<std::uint8_t>(name.size());
-    if (!name.empty()) std::memcpy(bytes + 3, name.data(), name.size());
-    write_i32(bytes + 35, value);
-    bytes[39] = size_code;
-    bytes[40] = static_cast<std::uint8_t>(state.pass);
-    write_i32(bytes + 41, state.lines.statement_number);
+    SymbolSlot(bytes).write(static_cast<std::uint16_t>(module), name, value, size_code,
+                            static_cast<std::uint8_t>(state.pass), state.lines.statement_number);
     if (number >= symbols.capacity) store_failure(state);
     ++symbols.count;
     remember_definition(state, number);
@@ -464,21 +427,15 @@ void defer_record(AsmState& state, std::string_view name, std::uint32_t module, 
 
 std::array<std::uint8_t, symbol_record_size> SymbolRecord::encode() const {
     std::array<std::uint8_t, symbol_record_size> bytes{};
-    bytes[0] = static_cast<std::uint8_t>(module & 0xFF);
-    bytes[1] = static_cast<std::uint8_t>(module >> 8);
-    std::size_t length = std::min(name.size(), max_name_length);
-    bytes[2] = static_cast<std::uint8_t>(length);
-    if (length > 0) std::memcpy(bytes.data() + 3, name.data(), length);
-    write_i32(bytes.data() + 35, value);
-    bytes[39] = size_code;
-    bytes[40] = pass;
-    write_i32(bytes.data() + 41, statement);
+    SymbolSlot(bytes.data())
+        .write(module, name.view().substr(0, std::min(name.size(), max_name_length)), value,
+               size_code, pass, statement);
     return bytes;
 }
 
 SymbolRecord SymbolRecord::decode(const std::uint8_t* bytes) {
     SymbolRecord record;
-    decode_into(bytes, record);
+    StoredSymbol(bytes).decode_into(record);
     return record;
 }
 
@@ -576,7 +533,7 @@ std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* f
     merge_pending(state);
     std::int32_t position = lowest_indexed(state, name);
     if (position >= 0 && found)
-        decode_into(record_at(state, static_cast<std::uint32_t>(position)), *found);
+        StoredSymbol(record_at(state, static_cast<std::uint32_t>(position))).decode_into(*found);
     return position;
 }
 
@@ -603,12 +560,12 @@ std::int32_t find_symbol_record(AsmState& state, std::string_view name, SymbolRe
         std::int32_t position = lowest_indexed(state, name);
         if (position < 0) return -1;
         auto at = static_cast<std::uint32_t>(position);
-        if (found) decode_into(record_at(state, at), *found);
+        if (found) StoredSymbol(record_at(state, at)).decode_into(*found);
         return static_cast<std::int32_t>(indexed_number(state.symbols, at));
     }
     const std::uint8_t* block = state.store.block_data(state.symbols.handle);
     std::int32_t number = hashed_record(state, block, name);
-    if (number >= 0 && found) decode_into(block + number * symbol_record_size, *found);
+    if (number >= 0 && found) StoredSymbol(block + number * symbol_record_size).decode_into(*found);
     return number;
 }
 
@@ -618,9 +575,9 @@ std::int32_t read_named_symbol(AsmState& state, std::string_view name, std::int3
     const std::uint8_t* block = state.store.block_data(state.symbols.handle);
     std::int32_t number = hashed_record(state, block, name);
     if (number < 0) return -1;
-    const std::uint8_t* raw = block + number * symbol_record_size;
-    value = read_i32(raw + 35);
-    note_read(state, static_cast<std::uint32_t>(number), value, raw[40]);
+    const StoredSymbol stored(block + number * symbol_record_size);
+    value = stored.value();
+    note_read(state, static_cast<std::uint32_t>(number), value, stored.pass());
     return number;
 }
 
@@ -641,7 +598,7 @@ std::int32_t find_relative_label(AsmState& state, std::string_view name, SymbolR
     std::uint32_t position = name[0] == '-' ? after - 1 : after;
     if (position >= indexed_count(symbols) || compare_entry(state, position, run_only) != 0)
         return -1;
-    if (found) decode_into(record_at(state, position), *found);
+    if (found) StoredSymbol(record_at(state, position)).decode_into(*found);
     // A pending key never begins with '+' or '-', so its first byte alone
     // tells whether it sorts before the label.
     std::uint32_t before =
@@ -690,17 +647,19 @@ void define_symbol(AsmState& state, std::string_view name, std::int32_t value,
     // Only the value and the pass change: they are rewritten in place, the
     // size code between them as it was.
     std::uint32_t offset = number * static_cast<std::uint32_t>(symbol_record_size);
-    bool same_pass = state.store.block_data(symbols.handle)[offset + 40] == state.pass;
+    bool same_pass =
+        StoredSymbol(state.store.block_data(symbols.handle) + offset).pass() == state.pass;
     if (same_pass) {
         ErrorCode status = 0;
         diagnose(state, errors::duplicate_symbol, status);
     } else {
         check_phase(state, number, value);
     }
-    std::uint8_t* stored = state.store.place(6, symbols.handle, offset + 35);
+    std::uint8_t* stored = state.store.place(symbol_record_size, symbols.handle, offset);
     if (stored == nullptr) store_failure(state);
-    write_i32(stored, value);
-    if (!same_pass) stored[5] = static_cast<std::uint8_t>(state.pass);
+    SymbolSlot slot(stored);
+    slot.set_value(value);
+    if (!same_pass) slot.set_pass(static_cast<std::uint8_t>(state.pass));
 }
 
 void define_symbol(AsmState& state, SymbolRecord record) {
@@ -712,9 +671,9 @@ void note_symbol_read(AsmState& state, std::uint32_t number, const SymbolRecord&
 }
 
 SymbolReading read_symbol_value(AsmState& state, std::uint32_t number) {
-    const std::uint8_t* raw =
-        state.store.block_data(state.symbols.handle) + number * symbol_record_size;
-    SymbolReading read{read_i32(raw + 35), raw[40]};
+    const StoredSymbol stored(state.store.block_data(state.symbols.handle) +
+                              number * symbol_record_size);
+    SymbolReading read{stored.value(), stored.pass()};
     note_read(state, number, read.value, read.pass);
     return read;
 }
