@@ -228,8 +228,8 @@ namespace {
 
 // The record of a name that is no relative label, through the hash, or -1;
 // block is that of the records.
-std::int32_t hashed_record(const AsmState& state, const std::uint8_t* block,
-                           std::string_view name) {
+[[gnu::always_inline]] inline std::int32_t
+hashed_record(const AsmState& state, const std::uint8_t* block, std::string_view name) {
     // A reference longer than a stored name finds nothing.
     if (name.size() > max_name_length) return -1;
     const SymbolState& symbols = state.symbols;
