@@ -1,6 +1,7 @@
 #include <array>
 
 #include "base/asm_state.hpp"
+#include "base/quoted_text.hpp"
 #include "base/short_text.hpp"
 #include "base/text_format.hpp"
 #include "symbols/expression.hpp"
@@ -28,7 +29,7 @@ struct Work {
     void mark_quotes() {
         any_quotes = false;
         for (std::size_t i = 0; i < text.size() && !any_quotes; ++i)
-            any_quotes = text[i] == '\'' || text[i] == '"';
+            any_quotes = is_quote(text[i]);
         if (!any_quotes) return;
         QuoteState quotes;
         for (std::size_t i = 0; i < text.size(); ++i)
@@ -293,7 +294,7 @@ EvalResult read_expression(AsmState& state, std::string_view text, bool shortcut
             if (readable) flat = flat.substr(1, flat.size() - 2);
             for (std::size_t i = 0; readable && i < flat.size(); ++i) {
                 char c = flat[i];
-                readable = c != '(' && c != ')' && c != open && c != close && c != '\'' && c != '"';
+                readable = c != '(' && c != ')' && c != open && c != close && !is_quote(c);
             }
         }
         if (readable && read_tokens(state, classes, flat, minus_or_pc || round || groups || spaces,

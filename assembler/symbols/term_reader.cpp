@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/asm_state.hpp"
+#include "base/quoted_text.hpp"
 #include "symbols/expression_syntax.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -102,7 +103,7 @@ EvalResult term_value_info(AsmState& state, std::string_view text, TermInfo* inf
             parse_binary_digits(first == '%' ? text.substr(1) : text.substr(0, text.size() - 1));
         result = {digits.value,
                   digits.bad_position != 0 ? errors::invalid_character : ErrorCode{0}};
-    } else if (first == '\'' || first == '"') {
+    } else if (is_quote(first)) {
         if (text.size() < 3) {
             // An unclosed one-character constant: its character, and 110.
             result.value = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;

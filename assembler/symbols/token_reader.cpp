@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/quoted_text.hpp"
 #include "base/short_text.hpp"
 #include "base/text_format.hpp"
 #include "symbols/term_reader.hpp"
@@ -52,13 +53,13 @@ TokenRead read_tokens(const AsmState& state, const std::array<std::uint8_t, 256>
                 ++i;
                 continue;
             }
-            if (raw && (c == '\'' || c == '"' ||
-                        (bits & (step_space | step_spelled | step_round | step_groups)) ||
-                        ((bits & step_angle) && i + 1 < length && text[i + 1] == c)))
+            if (raw &&
+                (is_quote(c) || (bits & (step_space | step_spelled | step_round | step_groups)) ||
+                 ((bits & step_angle) && i + 1 < length && text[i + 1] == c)))
                 return TokenRead::needs_steps;
             if (term_run_table[static_cast<unsigned char>(c)]) {
                 ++i;
-            } else if (c == '\'' || c == '"') {
+            } else if (is_quote(c)) {
                 std::size_t close = text.find(c, i + 1);
                 i = close == std::string_view::npos ? length : close + 1;
             } else if (c == '-' && split_minus && i > 0 && i + 1 < length) {
