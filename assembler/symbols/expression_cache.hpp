@@ -189,13 +189,10 @@ EvalResult cached_value(AsmState& state, const CacheEntry& entry);
 // The slots and the pool, allocated whole on first use.
 [[gnu::cold]] void allocate_cache(EvalCacheState& cache);
 
-// The value of a text whose entry is not at the cursor: from the entry the
-// hash finds; false with the free slot in miss when there is none.
-inline bool looked_up_value(AsmState& state, CacheMiss& miss, EvalResult& result) {
-    EvalCacheState& cache = state.eval_cache;
-    if (cache.slots.empty()) {
-        allocate_cache(cache);
-    }
+// The entry the hash finds for the text of miss.key, or one with a null base
+// and the free slot in miss.
+inline CacheEntry hashed_entry(EvalCacheState& cache, CacheMiss& miss) {
+    if (cache.slots.empty()) allocate_cache(cache);
     std::size_t slot = cache_hash(miss.key);
     for (; cache.slots[slot] != 0; slot = (slot + 1) & (cache_slots - 1)) {
         std::size_t at = cache.slots[slot] - 1;
@@ -204,19 +201,17 @@ inline bool looked_up_value(AsmState& state, CacheMiss& miss, EvalResult& result
             // A text read again (an entry behind the cursor) leaves the cursor
             // where the sequence goes on; one ahead of it means texts were skipped.
             if (at >= cache.cursor) cache.cursor = at + entry.size();
-            result = cached_value(state, entry);
-            return true;
+            return entry;
         }
     }
     miss.slot = slot;
-    return false;
+    return CacheEntry{nullptr};
 }
 
-// The value of the text of miss.key when the cache holds it: true with result
-// set, else false with miss.slot set. Each pass reads the texts in the order
-// of the one before, so the entry after the one last used is tried first,
-// then the hash.
-inline bool cached_expression(AsmState& state, CacheMiss& miss, EvalResult& result) {
+// The entry of the text of miss.key, or one with a null base and the free slot
+// in miss. Each pass reads the texts in the order of the one before, so the
+// entry after the one last used is tried first, then the hash.
+inline CacheEntry cached_entry(AsmState& state, CacheMiss& miss) {
     EvalCacheState& cache = state.eval_cache;
     if (cache.cursor_pass != state.pass) {
         cache.cursor_pass = state.pass;
@@ -226,11 +221,10 @@ inline bool cached_expression(AsmState& state, CacheMiss& miss, EvalResult& resu
         CacheEntry entry{cache.pool.get() + cache.cursor};
         if (entry.matches(miss.key)) {
             cache.cursor += entry.size();
-            result = cached_value(state, entry);
-            return true;
+            return entry;
         }
     }
-    return looked_up_value(state, miss, result);
+    return hashed_entry(cache, miss);
 }
 
 // The value of a flat text read as tokens. With a miss the text is entered in

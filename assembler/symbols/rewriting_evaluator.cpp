@@ -238,8 +238,8 @@ EvalResult expression_value(AsmState& state, std::string_view text, bool shortcu
     if (is_relative_operand(text)) return relative_operand_value(state, text);
     if (!shortcuts || !cacheable(text)) return read_expression(state, text, shortcuts, nullptr);
     CacheMiss miss{CacheKey(state, text)};
-    EvalResult result;
-    if (cached_expression(state, miss, result)) return result;
+    if (const CacheEntry entry = cached_entry(state, miss); entry.base)
+        return cached_value(state, entry);
     return read_expression(state, text, true, &miss);
 }
 
