@@ -28,7 +28,8 @@ struct CacheKey {
     }
 };
 
-// A text the cache does not hold: its key and the free slot where it goes.
+// A text looked up in the cache: its key, and after a miss the free slot
+// where its entry goes.
 struct CacheMiss {
     CacheKey key;
     std::size_t slot = 0;

@@ -1,18 +1,18 @@
+// The language's own reading of an expression: the text is rewritten step by
+// step, operator spellings, the pc, groups and binary operations replaced by
+// decimal text, until one term is left. The token reader and the cache take
+// over where they give the same result.
+#include "symbols/expression.hpp"
+
 #include <array>
 
 #include "base/asm_state.hpp"
 #include "base/quoted_text.hpp"
 #include "base/short_text.hpp"
 #include "base/text_format.hpp"
-#include "symbols/expression.hpp"
 #include "symbols/expression_cache.hpp"
 #include "symbols/expression_syntax.hpp"
 #include "symbols/token_reader.hpp"
-
-// The language's own reading of an expression: the text is rewritten step by
-// step, operator spellings, the pc, groups and binary operations replaced by
-// decimal text, until one term is left. The token reader and the cache take
-// over where they give the same result.
 
 namespace {
 
