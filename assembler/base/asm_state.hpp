@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/diagnostics.hpp"
+#include "base/ext_store.hpp"
 #include "base/file_system.hpp"
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
-#include "base/ext_store.hpp"
 
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;
@@ -216,6 +216,7 @@ struct InterruptVectors {
 };
 
 struct CartridgeInfo {
+    static constexpr std::size_t title_length = 21; // the header's title field
     ShortText title;
     std::uint8_t makeup = 0;
     std::uint8_t type = 0;
