@@ -263,6 +263,7 @@ void fetch_statement(AsmState& state, StatementFields& fields) {
     const char* text = reinterpret_cast<const char*>(header + record_header_size);
 
     fields.keyword_index = header[keyword_slot];
+    fields.opcode_row = fields.keyword_index;
     state.diagnostics.line_number = get_int32(header);
     std::int32_t statement = get_int32(header + 4);
     state.diagnostics.subline_number =

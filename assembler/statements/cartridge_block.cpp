@@ -55,8 +55,9 @@ std::string_view title_text(std::string_view operand) {
 
 ErrorCode cartridge_block_line(AsmState& state, std::string_view label, std::string_view opcode,
                                std::string_view operand, int keyword_index) {
-    if (keyword_row(keyword_index).group == directive_class::end) {
-        state.block_mode = block_modes::normal;
+    const KeywordRow& row = keyword_row(keyword_index);
+    if (row.directive == Directive::end) {
+        state.block_mode = block_mode_after(row, state.block_mode);
         state.output.cartridge_defined = true;
         return 0;
     }

@@ -65,8 +65,9 @@ void assign_vector(AsmState& state, VectorField field, std::uint16_t value) {
 
 ErrorCode interrupt_block_line(AsmState& state, std::string_view label, std::string_view opcode,
                                std::string_view operand, int keyword_index) {
-    if (keyword_row(keyword_index).group == directive_class::end) {
-        state.block_mode = block_modes::normal;
+    const KeywordRow& row = keyword_row(keyword_index);
+    if (row.directive == Directive::end) {
+        state.block_mode = block_mode_after(row, state.block_mode);
         state.output.vectors_defined = true;
         return 0;
     }
