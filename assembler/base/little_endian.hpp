@@ -19,7 +19,11 @@ inline std::uint16_t read_le16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(read_le(bytes, 2));
 }
 inline std::uint32_t read_le24(const std::uint8_t* bytes) { return read_le(bytes, 3); }
-inline std::uint32_t read_le32(const std::uint8_t* bytes) { return read_le(bytes, 4); }
+// Written out so that the compiler reads the four bytes with one load.
+inline std::uint32_t read_le32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
 inline void write_le16(std::uint8_t* bytes, std::uint32_t value) { write_le(bytes, value, 2); }
 inline void write_le24(std::uint8_t* bytes, std::uint32_t value) { write_le(bytes, value, 3); }
 inline void write_le32(std::uint8_t* bytes, std::uint32_t value) { write_le(bytes, value, 4); }

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/asm_state.hpp"
+#include "base/little_endian.hpp"
 #include "encoder/operand_parser.hpp"
 #include "encoder/width_tracking.hpp"
 #include "language/keyword_table.hpp"
@@ -246,8 +247,7 @@ ErrorCode encode_from_table(AsmState& state, InstructionGroup instruction_group,
     ParsedOperand parsed = parse_operand(state, opcode, operand, jump);
     status = parsed.status;
     std::uint8_t* bytes = state.statement.bytes.data(); // held across the byte stores
-    for (int i = 1; i <= 3; ++i)
-        bytes[i] = byte_of(parsed.value, i - 1);
+    write_le24(bytes + 1, static_cast<std::uint32_t>(parsed.value));
     const ModeRow* row = find_row(group, parsed.mode, mnemonic);
     if (row == nullptr) {
         diagnose(state, errors::illegal_addressing_mode, status);
@@ -302,8 +302,8 @@ ErrorCode encode_branch(AsmState& state, std::string_view operand, std::uint8_t 
         diagnose(state, errors::branch_out_of_range, status);
         return status;
     }
-    for (int i = 1; i < length; ++i)
-        bytes[i] = byte_of(static_cast<std::int32_t>(displacement), i - 1);
+    write_le(bytes.data() + 1, static_cast<std::uint32_t>(displacement),
+             static_cast<std::size_t>(length - 1));
     return status;
 }
 

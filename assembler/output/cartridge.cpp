@@ -1,8 +1,9 @@
+#include "output/rom_output.hpp"
+
 #include <array>
 
 #include "base/asm_state.hpp"
 #include "output/rom_layout.hpp"
-#include "output/rom_output.hpp"
 
 namespace {
 

@@ -1,9 +1,10 @@
+#include "output/rom_output.hpp"
+
 #include <array>
 
 #include "base/asm_state.hpp"
 #include "base/little_endian.hpp"
 #include "output/rom_layout.hpp"
-#include "output/rom_output.hpp"
 
 namespace {
 

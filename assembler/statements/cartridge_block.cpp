@@ -43,12 +43,7 @@ bool is_assignment_word(std::string_view opcode) {
 // The operand as text: an opening quote and everything from its repeat on
 // are dropped; the title field holds 21 characters.
 std::string_view title_text(std::string_view operand) {
-    if (starts_quoted(operand)) {
-        char quote = operand.front();
-        operand.remove_prefix(1);
-        operand = operand.substr(0, operand.find(quote));
-    }
-    return operand.substr(0, title_length);
+    return quoted_part(operand).substr(0, title_length);
 }
 
 } // namespace
