@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_system.hpp"
+
 struct AsmState;
 
 using ErrorCode = std::int16_t;
@@ -64,6 +66,8 @@ void diagnose(AsmState& state, ErrorCode code, ErrorCode& status);
 
 // Thrown by store_failure after its console lines; the driver releases the
 // stores, closes the files and ends with exit status 1.
-struct StoreFailure {};
+struct StoreFailure : IoFailure {
+    StoreFailure() : IoFailure(0, "block store", true) {}
+};
 
 [[noreturn]] void store_failure(AsmState& state);
