@@ -11,11 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/block_modes.hpp"
 #include "base/diagnostics.hpp"
+#include "base/ext_store.hpp"
 #include "base/file_system.hpp"
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
-#include "base/ext_store.hpp"
 
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;
@@ -145,7 +146,6 @@ struct EncoderState {
     bool index_16 = true;
     bool auto_detect_widths = false;
     bool optimize_addresses = false;
-    bool jump_operand = false;
     char bracket_open = '(';
     char bracket_close = ')';
 };
@@ -223,6 +223,7 @@ struct InterruptVectors {
 };
 
 struct CartridgeInfo {
+    static constexpr std::size_t title_length = 21; // the header's title field
     ShortText title;
     std::uint8_t makeup = 0;
     std::uint8_t type = 0;
@@ -271,12 +272,3 @@ struct AsmState {
     std::unique_ptr<OutputFile> listing_file; // pass 3, when listing_on
     std::unique_ptr<OutputFile> object_file;  // from the start of pass 3
 };
-
-namespace block_modes {
-inline constexpr std::uint8_t normal = 0;
-inline constexpr std::uint8_t comment = 1;
-inline constexpr std::uint8_t script = 2;
-inline constexpr std::uint8_t interrupts = 4;
-inline constexpr std::uint8_t cartridge = 8;
-inline constexpr std::uint8_t macro_body = 16;
-} // namespace block_modes

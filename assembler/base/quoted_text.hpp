@@ -17,3 +17,12 @@ inline std::string_view strip_quotes(std::string_view text) {
     if (!text.empty() && text.back() == quote) text.remove_suffix(1);
     return text;
 }
+
+// The text after an opening quote up to the next same quote (or the end); an
+// unquoted text is returned as it is.
+inline std::string_view quoted_part(std::string_view text) {
+    if (!starts_quoted(text)) return text;
+    char quote = text.front();
+    text.remove_prefix(1);
+    return text.substr(0, text.find(quote));
+}

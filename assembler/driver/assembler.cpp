@@ -78,12 +78,13 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
     if (!state->options.source_name.empty()) {
         try {
             status = assemble(*state);
-        } catch (const StoreFailure&) {
-            status = 1;
         } catch (const IoFailure& failure) {
-            console << "Runtime error " << failure.code() << ": " << failure.what() << '\n';
-            release_all(*state);
-            return 2;
+            if (!failure.reported()) {
+                console << "Runtime error " << failure.code() << ": " << failure.what() << '\n';
+                release_all(*state);
+                return 2;
+            }
+            status = 1;
         }
         release_all(*state);
     }

@@ -44,4 +44,7 @@ struct ParsedOperand {
     ErrorCode status = 0;
 };
 
-ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::string_view operand);
+// jump: the operand of JMP or JSR, which keeps to 16 bits within the bank
+// and goes long from outside bank 0 into bank 0.
+ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::string_view operand,
+                            bool jump = false);

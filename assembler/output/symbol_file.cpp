@@ -1,6 +1,7 @@
+#include "output/rom_output.hpp"
+
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
-#include "output/rom_output.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 

@@ -28,7 +28,10 @@ struct StatementFields {
     std::string_view opcode;
     std::string_view operand;
     std::string_view comment;
-    std::uint8_t keyword_index = 0;
+    std::uint8_t keyword_index = 0; // the stored row: the class of the statement
+    // The row that names the opcode field: keyword_index, unless macro
+    // parameters rewrote the field (see keyword_of_rewritten_opcode).
+    std::uint8_t opcode_row = 0;
 };
 
 void store_line_record(AsmState& state, const LineFields& fields);

@@ -1,9 +1,9 @@
 // Conditional assembly: a stack of levels; only the top decides.
 #pragma once
 
-#include "base/asm_state.hpp"
-
 #include <string_view>
+
+#include "base/asm_state.hpp"
 
 inline bool statement_active(const AsmState& state) {
     const ConditionalState& conditional = state.conditional;

@@ -4,11 +4,12 @@
 
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
-#include "output/rom_output.hpp"
 #include "source/line_record.hpp"
 #include "statements/binary_include.hpp"
+#include "statements/cartridge_block.hpp"
 #include "statements/conditional.hpp"
 #include "statements/dispatch.hpp"
+#include "statements/interrupt_block.hpp"
 #include "statements/macro.hpp"
 
 namespace {

@@ -53,9 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string opcode(row.name);
         opcode += suffixes[(flags >> 5) & 3];
         state.statement.length = 0;
-        encode_instruction(state, row.group, opcode, operand, row.opcode);
+        encode_instruction(state, row, opcode, operand);
         require(state.statement.length >= 0 && state.statement.length <= 4);
-        require(!state.encoder.jump_operand);
 
         int element = 1 + (flags >> 5) % 4;
         state.statement.length = 0;

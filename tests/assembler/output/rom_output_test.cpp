@@ -7,6 +7,8 @@
 
 #include "base/asm_state.hpp"
 #include "language/keyword_table.hpp"
+#include "statements/cartridge_block.hpp"
+#include "statements/interrupt_block.hpp"
 #include "support/test_support.hpp"
 
 namespace {
