@@ -18,6 +18,8 @@
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
 
+namespace vorn {
+
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;
 
@@ -36,12 +38,12 @@ struct OptionState {
     std::int32_t lines_read = 0;
     std::int32_t statements_stored = 0;
     // Long options; none of them changes what the letter options write.
-    bool no_warnings = false;                 // --no-warnings
-    bool werror = false;                      // --werror: warnings count as errors
-    bool debug_symbols = false;               // --debug-symbols
-    bool fix_checksum = false;                // --fix-checksum
-    std::vector<std::string> include_dirs;    // -I DIR, in the order given
-    std::vector<std::string> defines;         // --define NAME=VALUE, as given
+    bool no_warnings = false;              // --no-warnings
+    bool werror = false;                   // --werror: warnings count as errors
+    bool debug_symbols = false;            // --debug-symbols
+    bool fix_checksum = false;             // --fix-checksum
+    std::vector<std::string> include_dirs; // -I DIR, in the order given
+    std::vector<std::string> defines;      // --define NAME=VALUE, as given
 };
 
 struct DiagnosticState {
@@ -272,3 +274,5 @@ struct AsmState {
     std::unique_ptr<OutputFile> listing_file; // pass 3, when listing_on
     std::unique_ptr<OutputFile> object_file;  // from the start of pass 3
 };
+
+} // namespace vorn

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vorn {
+
 namespace block_modes {
 inline constexpr std::uint8_t normal = 0;
 inline constexpr std::uint8_t comment = 1;
@@ -12,3 +14,5 @@ inline constexpr std::uint8_t interrupts = 4;
 inline constexpr std::uint8_t cartridge = 8;
 inline constexpr std::uint8_t macro_body = 16;
 } // namespace block_modes
+
+} // namespace vorn

@@ -5,6 +5,8 @@
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
 
+namespace vorn {
+
 namespace {
 
 struct ErrorRow {
@@ -67,3 +69,5 @@ void store_failure(AsmState& state) {
     state.console << "fatal xms error, unable to continue.\n";
     throw StoreFailure{};
 }
+
+} // namespace vorn

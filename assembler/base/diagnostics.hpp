@@ -7,6 +7,8 @@
 
 #include "base/file_system.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 using ErrorCode = std::int16_t;
@@ -71,3 +73,5 @@ struct StoreFailure : IoFailure {
 };
 
 [[noreturn]] void store_failure(AsmState& state);
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vorn {
+
 // The one exception of a failed input or output, which ends the run: a file
 // that cannot be read or written ends it with "Runtime error " + code and exit
 // status 2; a reported failure (of the block store, see store_failure) has
@@ -93,3 +95,5 @@ class MemoryFileSystem : public FileSystem {
     Files files_;
     std::vector<std::string> failing_;
 };
+
+} // namespace vorn

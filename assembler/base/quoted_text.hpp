@@ -4,9 +4,15 @@
 
 #include <string_view>
 
-inline bool is_quote(char c) { return c == '"' || c == '\''; }
+namespace vorn {
 
-inline bool starts_quoted(std::string_view text) { return !text.empty() && is_quote(text.front()); }
+inline bool is_quote(char c) {
+    return c == '"' || c == '\'';
+}
+
+inline bool starts_quoted(std::string_view text) {
+    return !text.empty() && is_quote(text.front());
+}
 
 // The text without its opening quote and, when present, the matching closing
 // one; an unquoted text is returned as it is.
@@ -26,3 +32,5 @@ inline std::string_view quoted_part(std::string_view text) {
     text.remove_prefix(1);
     return text.substr(0, text.find(quote));
 }
+
+} // namespace vorn

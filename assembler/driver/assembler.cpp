@@ -6,6 +6,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::uint32_t max_line_store = 2097152;
@@ -91,3 +93,5 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
     console << '\n';
     return status;
 }
+
+} // namespace vorn

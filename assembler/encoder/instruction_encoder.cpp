@@ -10,6 +10,8 @@
 #include "language/keyword_table.hpp"
 #include "symbols/expression.hpp"
 
+namespace vorn {
+
 namespace {
 
 // Range test on the operand, applied after the instruction is emitted: a
@@ -352,3 +354,5 @@ ErrorCode encode_instruction(AsmState& state, const KeywordRow& row, std::string
         return encode_from_table(state, row.group, mnemonic, opcode, operand, base_opcode);
     }
 }
+
+} // namespace vorn

@@ -6,6 +6,8 @@
 #include "base/diagnostics.hpp"
 #include "language/keyword_table.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 // Encodes an instruction of the row's group with the row's base opcode; the
@@ -18,3 +20,5 @@ inline ErrorCode encode_instruction(AsmState& state, const KeywordRow& row, std:
                                     std::string_view operand) {
     return encode_instruction(state, row, opcode, operand, row.mnemonic);
 }
+
+} // namespace vorn

@@ -7,6 +7,8 @@
 #include "encoder/width_tracking.hpp"
 #include "symbols/expression.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::array<std::string_view, 4> index_mnemonics{"LDX", "CPX", "LDY", "CPY"};
@@ -297,3 +299,5 @@ ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::strin
     parsed.mode = choose_mode(state, text, scan, jump, parsed);
     return parsed;
 }
+
+} // namespace vorn

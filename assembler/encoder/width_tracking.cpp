@@ -3,6 +3,8 @@
 #include "base/asm_state.hpp"
 #include "base/diagnostics.hpp"
 
+namespace vorn {
+
 namespace {
 
 void set_width(bool& wide, Width width) {
@@ -26,3 +28,5 @@ void set_index_width(AsmState& state, Width width) {
     set_width(state.encoder.index_16, width);
     emit_message(state, state.encoder.index_16 ? "index 16-bit" : "index 8-bit");
 }
+
+} // namespace vorn

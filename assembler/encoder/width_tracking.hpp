@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace vorn {
+
 struct AsmState;
 
 // A width to set; keep leaves the tracked width as it is.
@@ -16,3 +18,5 @@ Width width_named(std::string_view text);
 // Sets the tracked width (keep changes nothing) and reports the state.
 void set_memory_width(AsmState& state, Width width);
 void set_index_width(AsmState& state, Width width);
+
+} // namespace vorn

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace vorn {
+
 namespace {
 
 using G = InstructionGroup;
@@ -305,3 +307,5 @@ int keyword_of_rewritten_opcode(int keyword_index, std::string_view opcode) {
     int index = lookup_keyword(is_instruction(row.group) ? opcode.substr(0, 3) : opcode);
     return keyword_row(index).group == row.group ? index : 0;
 }
+
+} // namespace vorn

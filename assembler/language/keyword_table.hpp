@@ -8,6 +8,8 @@
 
 #include "base/block_modes.hpp"
 
+namespace vorn {
+
 // The routing of a keyword. Instruction groups (0..21) index the addressing
 // mode tables of the encoder; the negative members are the directive classes.
 enum class InstructionGroup : std::int8_t {
@@ -164,3 +166,5 @@ inline std::uint8_t block_mode_after(const KeywordRow& row, std::uint8_t mode) {
 inline bool changes_block_mode(const KeywordRow& row) {
     return row.directive >= Directive::comment;
 }
+
+} // namespace vorn

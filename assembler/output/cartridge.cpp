@@ -5,6 +5,8 @@
 #include "base/asm_state.hpp"
 #include "output/rom_layout.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::size_t title_length = CartridgeInfo::title_length;
@@ -42,3 +44,5 @@ void write_cartridge_info(AsmState& state) {
     std::array<std::uint8_t, header_size> bytes = header_bytes(state.output.cartridge);
     state.object_file->write_at(bank_end - header_distance, bytes.data(), bytes.size());
 }
+
+} // namespace vorn

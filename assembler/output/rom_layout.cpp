@@ -2,6 +2,8 @@
 
 #include "base/asm_state.hpp"
 
+namespace vorn {
+
 bool is_bank_start(std::int32_t start_address) {
     switch (start_address) {
     case 0x008000:
@@ -23,3 +25,5 @@ void grow_object(AsmState& state, std::uint64_t size) {
     OutputFile& object = *state.object_file;
     if (object.size() < size) object.append_zeros(size - object.size());
 }
+
+} // namespace vorn

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorn {
+
 struct AsmState;
 
 void write_rom_outputs(AsmState& state);
@@ -23,3 +25,5 @@ void write_cartridge_info(AsmState& state);
 std::string symbol_file_line(std::string_view name, std::int32_t value,
                              std::string_view module_name, std::int32_t statement);
 void write_symbol_file(AsmState& state);
+
+} // namespace vorn

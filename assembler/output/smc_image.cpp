@@ -5,6 +5,8 @@
 #include "base/asm_state.hpp"
 #include "base/little_endian.hpp"
 
+namespace vorn {
+
 namespace {
 constexpr std::size_t copy_block = 32768;
 constexpr std::uint64_t smc_unit = 8192;
@@ -45,3 +47,5 @@ void write_smc_image(AsmState& state) {
     image.write_at(0, header.data(), header.size());
     image.close();
 }
+
+} // namespace vorn

@@ -5,6 +5,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr int name_column = 33;
@@ -42,3 +44,5 @@ void write_symbol_file(AsmState& state) {
     }
     file.close();
 }
+
+} // namespace vorn

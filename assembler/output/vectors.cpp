@@ -6,6 +6,8 @@
 #include "base/little_endian.hpp"
 #include "output/rom_layout.hpp"
 
+namespace vorn {
+
 namespace {
 
 using VectorField = std::uint16_t InterruptVectors::*;
@@ -48,3 +50,5 @@ void write_vector_table(AsmState& state) {
     }
     state.object_file->write_at(offset, table.data(), table.size());
 }
+
+} // namespace vorn

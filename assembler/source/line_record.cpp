@@ -9,6 +9,8 @@
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 void put_int32(std::uint8_t* bytes, std::int32_t value) {
@@ -329,3 +331,5 @@ LineFields split_fields(std::string_view statement) {
     fields.operand.set_size(operand.size());
     return fields;
 }
+
+} // namespace vorn

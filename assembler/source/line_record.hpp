@@ -8,6 +8,8 @@
 
 #include "base/short_text.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 inline constexpr std::size_t record_header_size = 18;
@@ -43,3 +45,5 @@ void fetch_statement(AsmState& state, StatementFields& fields);
 // and the rest of the line are parts of it.
 std::string_view cut_statement(std::string_view& line);
 LineFields split_fields(std::string_view statement);
+
+} // namespace vorn

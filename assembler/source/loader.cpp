@@ -12,6 +12,8 @@
 #include "language/keyword_table.hpp"
 #include "source/line_record.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr int max_include_depth = 16;
@@ -232,3 +234,5 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
 int load_source(AsmState& state, std::string_view name) {
     return load_file(state, name, false);
 }
+
+} // namespace vorn

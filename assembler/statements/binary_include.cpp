@@ -8,6 +8,8 @@
 #include "base/asm_state.hpp"
 #include "base/quoted_text.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::uint64_t max_binary_size = 0x7FFFFFFF;
@@ -69,3 +71,5 @@ void copy_binary_file(AsmState& state) {
     }
     state.object_file->append_zeros(remaining);
 }
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 #include "language/keyword_table.hpp"
 #include "symbols/expression.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::size_t title_length = CartridgeInfo::title_length;
@@ -86,3 +88,5 @@ ErrorCode cartridge_block_line(AsmState& state, std::string_view label, std::str
     }
     return status;
 }
+
+} // namespace vorn

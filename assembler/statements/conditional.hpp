@@ -5,6 +5,8 @@
 
 #include "base/asm_state.hpp"
 
+namespace vorn {
+
 inline bool statement_active(const AsmState& state) {
     const ConditionalState& conditional = state.conditional;
     if (conditional.depth == 0) return true;
@@ -18,3 +20,5 @@ void ifndef_directive(AsmState& state, std::string_view operand);
 void skipped_if_directive(AsmState& state);
 void else_directive(AsmState& state);
 void endif_directive(AsmState& state);
+
+} // namespace vorn

@@ -8,6 +8,8 @@
 #include "base/text_format.hpp"
 #include "symbols/expression.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::int32_t hirom_start = 0xC00000;
@@ -192,3 +194,5 @@ void enable_symbols(AsmState& state, std::string_view operand) {
 void echo_text(AsmState& state, std::string_view operand) {
     emit_message(state, strip_quotes(operand));
 }
+
+} // namespace vorn

@@ -8,6 +8,8 @@
 #include "base/text_format.hpp"
 #include "symbols/expression.hpp"
 
+namespace vorn {
+
 namespace {
 
 // Length of the first item of a list: up to the first "," outside quotes,
@@ -89,3 +91,5 @@ ErrorCode reserve_space(AsmState& state, std::string_view operand, int element_s
     state.statement.reserve_pending = true;
     return status;
 }
+
+} // namespace vorn

@@ -13,6 +13,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 void define_named(AsmState& state, std::string_view name, std::int32_t value,
@@ -231,3 +233,5 @@ ErrorCode macro_body_line(AsmState& state, const StatementFields& fields) {
     state.block_mode = block_mode_after(keyword_row(fields.opcode_row), state.block_mode);
     return 0;
 }
+
+} // namespace vorn

@@ -8,6 +8,8 @@
 #include "language/keyword_table.hpp"
 #include "symbols/expression.hpp"
 
+namespace vorn {
+
 namespace {
 
 using VectorField = std::uint16_t InterruptVectors::*;
@@ -96,3 +98,5 @@ ErrorCode interrupt_block_line(AsmState& state, std::string_view label, std::str
     diagnose(state, errors::bad_interrupt_definition, status);
     return status;
 }
+
+} // namespace vorn

@@ -6,7 +6,11 @@
 
 #include "base/diagnostics.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 ErrorCode interrupt_block_line(AsmState& state, std::string_view label, std::string_view opcode,
                                std::string_view operand, int keyword_index);
+
+} // namespace vorn

@@ -8,6 +8,8 @@
 #include "symbols/expression.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::size_t max_elements = 32;
@@ -180,3 +182,5 @@ void substitute_parameters(AsmState& state, StatementFields& fields) {
         fields.opcode_row = static_cast<std::uint8_t>(
             keyword_of_rewritten_opcode(fields.keyword_index, fields.opcode));
 }
+
+} // namespace vorn

@@ -6,6 +6,8 @@
 #include "base/diagnostics.hpp"
 #include "source/line_record.hpp"
 
+namespace vorn {
+
 struct AsmState;
 struct SymbolRecord;
 
@@ -14,3 +16,5 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
 // a field that changes then views its new text in the macro state. A
 // rewritten opcode field gets the row that names it (opcode_row).
 void substitute_parameters(AsmState& state, StatementFields& fields);
+
+} // namespace vorn

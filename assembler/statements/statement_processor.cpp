@@ -12,6 +12,8 @@
 #include "statements/interrupt_block.hpp"
 #include "statements/macro.hpp"
 
+namespace vorn {
+
 namespace {
 
 void reset_pass_state(AsmState& state) {
@@ -167,3 +169,5 @@ std::int16_t process_pass(AsmState& state) {
     }
     return 0;
 }
+
+} // namespace vorn

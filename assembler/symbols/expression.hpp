@@ -11,6 +11,8 @@
 
 #include "base/diagnostics.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 struct EvalResult {
@@ -36,3 +38,5 @@ struct DigitsResult {
 };
 DigitsResult parse_hex_digits(std::string_view digits);
 DigitsResult parse_binary_digits(std::string_view digits);
+
+} // namespace vorn

@@ -8,6 +8,8 @@
 #include "symbols/symbol_table.hpp"
 #include "symbols/term_reader.hpp"
 
+namespace vorn {
+
 namespace {
 
 // A term of kind symbol: the value in the symbol's record, read again.
@@ -123,3 +125,5 @@ EvalResult cache_and_evaluate(AsmState& state, const CacheMiss* miss, std::strin
     }
     return {evaluate_token_texts(state, flat, tokens), 0}; // not cached
 }
+
+} // namespace vorn

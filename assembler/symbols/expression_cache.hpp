@@ -13,6 +13,8 @@
 #include "symbols/term_reader.hpp"
 #include "symbols/token_reader.hpp"
 
+namespace vorn {
+
 // An entry's key: the text and what its reading depends on, the local-symbol
 // character, the brackets and the module. These and the text's length make
 // one word, compared at once.
@@ -233,3 +235,5 @@ inline CacheEntry cached_entry(AsmState& state, CacheMiss& miss) {
 // flat_in_text: the flat text is a part of the key's text.
 EvalResult cache_and_evaluate(AsmState& state, const CacheMiss* miss, std::string_view flat,
                               bool flat_in_text, const TokenList& tokens);
+
+} // namespace vorn

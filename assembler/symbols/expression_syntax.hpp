@@ -11,6 +11,8 @@
 #include "base/diagnostics.hpp"
 #include "base/text_format.hpp"
 
+namespace vorn {
+
 enum class Op : std::uint8_t { shl, shr, and_, or_, xor_, mul, div, add };
 
 struct OperatorRow {
@@ -163,3 +165,5 @@ inline std::int32_t apply_operator(AsmState& state, Op op, std::int32_t left, st
     }
     return 0;
 }
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include "base/text_format.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::uint32_t min_useful_capacity = 16;
@@ -184,3 +186,5 @@ void local_char_directive(AsmState& state, std::string_view operand) {
     message.push_back('"');
     emit_message(state, message.view());
 }
+
+} // namespace vorn

@@ -14,6 +14,8 @@
 #include "symbols/expression_syntax.hpp"
 #include "symbols/token_reader.hpp"
 
+namespace vorn {
+
 namespace {
 
 // A rewrite buffer of at most 255 characters with the quote mask of its text:
@@ -343,3 +345,5 @@ EvalResult read_expression(AsmState& state, std::string_view text, bool shortcut
 }
 
 } // namespace
+
+} // namespace vorn

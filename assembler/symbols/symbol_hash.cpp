@@ -1,5 +1,7 @@
 #include "symbols/symbol_hash.hpp"
 
+namespace vorn {
+
 namespace {
 
 // Each word is multiplied in and the high half folded down, so that every
@@ -37,3 +39,5 @@ std::size_t hash_slot_in(const SymbolState& symbols, const std::uint8_t* block,
             return slot;
     }
 }
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include "base/short_text.hpp"
 #include "symbols/symbol_record.hpp"
 
+namespace vorn {
+
 inline constexpr std::size_t hash_size = 65536; // a power of two above the largest capacity
 inline constexpr std::uint16_t empty_slot = 0xFFFF;
 
@@ -33,3 +35,5 @@ std::size_t hash_slot_in(const SymbolState& symbols, const std::uint8_t* block,
 inline std::size_t hash_slot(const AsmState& state, const NameWords& name, std::uint32_t module) {
     return hash_slot_in(state.symbols, state.store.block_data(state.symbols.handle), name, module);
 }
+
+} // namespace vorn

@@ -3,6 +3,8 @@
 #include "base/diagnostics.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr int module_columns = 5;
@@ -227,3 +229,5 @@ ShortText symbol_key(const SymbolRecord& record, bool with_statement) {
     build_key(key, record.name.view(), record.module, record.statement, with_statement);
     return ShortText(key.view());
 }
+
+} // namespace vorn

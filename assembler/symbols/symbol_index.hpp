@@ -11,6 +11,8 @@
 #include "base/asm_state.hpp"
 #include "symbols/symbol_record.hpp"
 
+namespace vorn {
+
 inline constexpr std::uint8_t unused_high_byte = 160; // every unused position reads as record 40960
 
 inline bool is_relative_name(std::string_view name) {
@@ -75,3 +77,5 @@ void merge_pending_records(AsmState& state);
 inline void merge_pending(AsmState& state) {
     if (!state.symbols.pending.empty()) merge_pending_records(state);
 }
+
+} // namespace vorn

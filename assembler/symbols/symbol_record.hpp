@@ -11,6 +11,8 @@
 #include "base/little_endian.hpp"
 #include "base/short_text.hpp"
 
+namespace vorn {
+
 inline constexpr std::uint32_t max_symbols = 40960;
 inline constexpr std::size_t symbol_record_size = 46;
 inline constexpr std::size_t max_name_length = 32;
@@ -112,3 +114,5 @@ class SymbolSlot {
   private:
     std::uint8_t* bytes_;
 };
+
+} // namespace vorn

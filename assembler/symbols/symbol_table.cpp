@@ -8,6 +8,8 @@
 #include "symbols/symbol_hash.hpp"
 #include "symbols/symbol_index.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::uint32_t min_capacity = 256;
@@ -364,3 +366,5 @@ SymbolReading read_symbol_value(AsmState& state, std::uint32_t number) {
     note_read(state, number, read.value, read.pass);
     return read;
 }
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include "base/short_text.hpp"
 #include "symbols/symbol_record.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 // A name is local when it begins with '+', '-' or the local-symbol character.
@@ -59,3 +61,5 @@ SymbolReading read_symbol_value(AsmState& state, std::uint32_t record_number);
 // For a name that is no relative label: the record number as find_symbol_record
 // gives it, and the record's value read as read_symbol_value reads it.
 std::int32_t read_named_symbol(AsmState& state, std::string_view name, std::int32_t& value);
+
+} // namespace vorn

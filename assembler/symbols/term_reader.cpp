@@ -7,6 +7,8 @@
 #include "symbols/expression_syntax.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 // Decimal digits as a magnitude; fails on a non-digit or a magnitude above limit.
@@ -163,3 +165,5 @@ DigitsResult parse_binary_digits(std::string_view digits) {
 EvalResult evaluate_term(AsmState& state, std::string_view text) {
     return term_value_info(state, text, nullptr);
 }
+
+} // namespace vorn

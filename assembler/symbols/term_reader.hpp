@@ -7,6 +7,8 @@
 
 #include "symbols/expression.hpp"
 
+namespace vorn {
+
 // What a term turned out to be, for the expression cache: a constant, a
 // symbol read through its record, or anything else (read from its text every
 // time).
@@ -40,3 +42,5 @@ inline std::int32_t with_prefixes(std::int32_t value, std::uint8_t prefixes) {
 // evaluate_term, and with info what the term was (left as other unless the
 // code is 0).
 EvalResult term_value_info(AsmState& state, std::string_view text, TermInfo* info);
+
+} // namespace vorn

@@ -7,6 +7,8 @@
 #include "base/text_format.hpp"
 #include "symbols/term_reader.hpp"
 
+namespace vorn {
+
 // A term character stands for itself unless it calls for a step, or the token
 // reader or its raw check treats it apart (quotes, '-', the closing bracket).
 void build_char_classes(EvalCacheState& cache, unsigned char local, unsigned char close) {
@@ -224,3 +226,5 @@ bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
     out_length = n;
     return true;
 }
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include "base/asm_state.hpp"
 #include "symbols/expression_syntax.hpp"
 
+namespace vorn {
+
 // What a character can call for, as bits: the rewriting steps, and whether the
 // token reader has to look at it further (anything but a term character that
 // stands for itself).
@@ -133,3 +135,5 @@ bool tokens_value(AsmState& state, std::string_view text, bool split_minus, std:
 // is what the replacement row by row gives: false when two spelled words share
 // a space (then the order of the rows decides) or the result would pass 255.
 bool canonical_text(std::string_view text, char* out, std::size_t& out_length);
+
+} // namespace vorn

@@ -12,8 +12,16 @@ Block kinds (the first word of the info string after the opening fence):
   listing             lines that the example's listing holds, in this order
   sym                 the example's whole symbol file
 
+  pixels              a picture, written as a PNG file: first one line per colour, a
+                      character and its red, green and blue in hexadecimal (then alpha,
+                      when it is not opaque), then an empty line and the rows of pixels,
+                      one character each; "type=rgb" writes a true-colour PNG (with alpha
+                      when a colour has one), otherwise an indexed PNG whose palette is
+                      the colour lines in order
+
 A block with "file=NAME" is a fixture: it is written into the directory of the next
-asm or shell block (a bytes fixture as binary, any other kind as text). A bytes,
+asm or shell block (a bytes fixture as binary, a pixels fixture as a PNG, any other
+kind as text). A bytes,
 listing or sym block with "expect=NAME" compares that file of the example above.
 Any other kind of block, an example without a check, or a check without an example
 is an error, so that nothing in the manuals goes unchecked.
@@ -22,13 +30,15 @@ is an error, so that nothing in the manuals goes unchecked.
 import argparse
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 EXAMPLE_KINDS = {"asm", "shell"}
 CHECK_KINDS = {"bytes", "console", "listing", "sym"}
-FIXTURE_KINDS = {"asm", "bytes", "text"}
+FIXTURE_KINDS = {"asm", "bytes", "pixels", "text"}
 TIMING = re.compile(r"assembled in [0-9]+\.[0-9] seconds")
 
 
@@ -97,6 +107,43 @@ def check_bytes(block, actual):
         if got != data:
             problems.append(f"at {offset:X}: expected {data.hex(' ')}, got {got.hex(' ')}")
     return problems
+
+
+def png_of_pixels(block):
+    """The PNG file of a pixels block (see the module's description)."""
+    colours, rows, index = {}, [], 0
+    while index < len(block.lines) and block.lines[index].strip():
+        match = re.fullmatch(r"(\S) ([0-9A-Fa-f]{6}(?:[0-9A-Fa-f]{2})?)", block.lines[index].strip())
+        if not match:
+            raise SystemExit(f"{block.where}: colour line {block.lines[index]!r} is not 'C RRGGBB[AA]'")
+        value = bytes.fromhex(match.group(2))
+        colours[match.group(1)] = (len(colours), value[:3], value[3:] or b"\xff")
+        index += 1
+    rows = [line for line in block.lines[index:] if line.strip()]
+    width = len(rows[0]) if rows else 0
+    if not rows or any(len(row) != width for row in rows) or any(c not in colours for row in rows for c in row):
+        raise SystemExit(f"{block.where}: the rows must be equally long and use the colours given")
+    true_colour = block.attrs.get("type") == "rgb"
+    alpha = any(a != b"\xff" for _, _, a in colours.values())
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    if true_colour:
+        colour_type = 6 if alpha else 2
+        pixel = (lambda c: colours[c][1] + colours[c][2]) if alpha else (lambda c: colours[c][1])
+        extra = b""
+    else:
+        colour_type = 3
+        pixel = lambda c: bytes([colours[c][0]])
+        ordered = sorted(colours.values())
+        extra = chunk(b"PLTE", b"".join(rgb for _, rgb, _ in ordered))
+        if alpha:
+            extra += chunk(b"tRNS", b"".join(a for _, _, a in ordered))
+    raw = b"".join(b"\0" + b"".join(pixel(c) for c in row) for row in rows)
+    header = struct.pack(">IIBBBBB", width, len(rows), 8, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 def normalise(lines):
@@ -189,8 +236,9 @@ def main():
                     os.mkdir(directory)
                     for fixture in fixtures:
                         target = os.path.join(directory, fixture.attrs["file"])
-                        if fixture.kind == "bytes":
-                            data = b"".join(d for _, d in parse_hex(fixture, fixture.lines)[0])
+                        if fixture.kind in ("bytes", "pixels"):
+                            data = (png_of_pixels(fixture) if fixture.kind == "pixels" else
+                                    b"".join(d for _, d in parse_hex(fixture, fixture.lines)[0]))
                             with open(target, "wb") as out:
                                 out.write(data)
                         else:
@@ -212,7 +260,7 @@ def main():
                     continue
                 if "file" in block.attrs:
                     if block.kind not in FIXTURE_KINDS:
-                        failures.append(f"{block.where}: a fixture must be asm, bytes or text")
+                        failures.append(f"{block.where}: a fixture must be asm, bytes, pixels or text")
                     fixtures.append(block)
                     continue
                 if block.kind not in CHECK_KINDS:

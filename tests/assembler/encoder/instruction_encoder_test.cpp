@@ -10,6 +10,8 @@
 #include "language/keyword_table.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 struct Context {
@@ -297,3 +299,5 @@ TEST(InstructionEncoder, NothingReportedInPassOne) {
 }
 
 } // namespace
+
+} // namespace vorn

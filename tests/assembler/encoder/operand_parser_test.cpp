@@ -8,6 +8,8 @@
 #include "base/asm_state.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 struct Context {
@@ -184,3 +186,5 @@ TEST(OperandParser, UnsettledValueFixesTheWidth) {
 }
 
 } // namespace
+
+} // namespace vorn

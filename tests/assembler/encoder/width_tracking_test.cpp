@@ -10,6 +10,8 @@
 #include "language/keyword_table.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 struct Widths {
@@ -153,3 +155,5 @@ TEST_F(WidthTracking, SuffixedImmediatesWithDetection) {
 }
 
 } // namespace
+
+} // namespace vorn

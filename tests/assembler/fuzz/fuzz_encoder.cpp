@@ -15,6 +15,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+using namespace vorn;
+
 namespace {
 
 void require(bool condition) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vorn {
+
 // Every keyword text with its row index, group and base opcode.
 struct KeywordCase {
     const char* name;
@@ -257,3 +259,5 @@ TEST(KeywordTable, BlockModeAfterARow) {
     for (const char* name : {".IF", ".ENDIF", "LDA", ".ORG", ".INCLUDE"})
         EXPECT_FALSE(changes_block_mode(keyword_row(lookup_keyword(name)))) << name;
 }
+
+} // namespace vorn

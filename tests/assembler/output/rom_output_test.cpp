@@ -11,6 +11,8 @@
 #include "statements/interrupt_block.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 std::vector<std::uint8_t> pattern_bytes(std::size_t count, std::uint8_t seed = 1) {
@@ -472,3 +474,5 @@ TEST_F(RomOutputTest, StepsWithoutTheirConditionsLeaveTheObjectAlone) {
 }
 
 } // namespace
+
+} // namespace vorn

@@ -5,6 +5,8 @@
 
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 const char* add2 = "ADD2 .MACRO (X)\n clc\n adc #X\n .ENDM\n";
@@ -123,3 +125,5 @@ TEST(Macro, RewrittenOpcodeKeepsItsClass) {
             EXPECT_NE(console.find(c.report), std::string::npos) << c.source << console;
     }
 }
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 class SymbolTable : public ::testing::Test {
@@ -409,3 +411,5 @@ TEST_F(SymbolTable, StoredRecordsHaveTheirFixedLayouts) {
 }
 
 } // namespace
+
+} // namespace vorn
