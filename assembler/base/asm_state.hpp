@@ -12,11 +12,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/block_modes.hpp"
 #include "base/diagnostics.hpp"
 #include "base/ext_store.hpp"
 #include "base/file_system.hpp"
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
+
+namespace vorn {
 
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;
@@ -177,7 +180,6 @@ struct EncoderState {
     bool index_16 = true;
     bool auto_detect_widths = false;
     bool optimize_addresses = false;
-    bool jump_operand = false;
     // The widths the last REP and SEP asked for, followed whatever the
     // detection, with the statements that asked (0: the width at the start).
     bool asked_memory_16 = true;
@@ -272,6 +274,7 @@ struct InterruptVectors {
 };
 
 struct CartridgeInfo {
+    static constexpr std::size_t title_length = 21; // the header's title field
     ShortText title;
     std::uint8_t makeup = 0;
     std::uint8_t type = 0;
@@ -340,11 +343,4 @@ struct AsmState {
     std::unique_ptr<OutputFile> object_file;  // from the start of pass 3
 };
 
-namespace block_modes {
-inline constexpr std::uint8_t normal = 0;
-inline constexpr std::uint8_t comment = 1;
-inline constexpr std::uint8_t script = 2;
-inline constexpr std::uint8_t interrupts = 4;
-inline constexpr std::uint8_t cartridge = 8;
-inline constexpr std::uint8_t macro_body = 16;
-} // namespace block_modes
+} // namespace vorn

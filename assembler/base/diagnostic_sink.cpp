@@ -5,6 +5,8 @@
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::array<std::string_view, 3> severity_words{"error", "warning", "note"};
@@ -115,3 +117,5 @@ void report_plain(AsmState& state, Severity severity, std::string_view text) {
     line += '\n';
     state.errors->write(line.data(), static_cast<std::streamsize>(line.size()));
 }
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 
 #include "base/diagnostics.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 enum class Severity : std::uint8_t { error, warning, note };
@@ -51,3 +53,5 @@ bool warnings_wanted(const AsmState& state);
 
 // A standard-error line without a statement, such as a failed source load.
 void report_plain(AsmState& state, Severity severity, std::string_view text);
+
+} // namespace vorn

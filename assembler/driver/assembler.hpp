@@ -8,6 +8,8 @@
 
 #include "base/asm_state.hpp"
 
+namespace vorn {
+
 struct RunOptions {
     std::uint32_t store_budget_kb = ExtStore::default_budget_kb;
     Clock clock;                    // the system clock when empty
@@ -22,3 +24,5 @@ int run_assembly(AsmState& state);
 // Returns the exit status of run_assembly, or of a run that assembled nothing.
 int run_assembler(const std::vector<std::string>& arguments, std::ostream& console,
                   FileSystem& files, const RunOptions& options = {});
+
+} // namespace vorn

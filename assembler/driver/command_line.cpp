@@ -4,6 +4,8 @@
 #include "base/diagnostic_sink.hpp"
 #include "base/text_format.hpp"
 
+namespace vorn {
+
 namespace {
 
 // Position of the first "." of the file-name part (after the last "/"), so
@@ -104,3 +106,5 @@ void parse_command_line(AsmState& state, const std::vector<std::string>& argumen
     if (options.smc_on) state.console << "(smc)";
     state.console << "\n\n";
 }
+
+} // namespace vorn

@@ -7,6 +7,8 @@
 #include "base/text_format.hpp"
 #include "encoder/operand_parser.hpp"
 
+namespace vorn {
+
 namespace {
 
 // A size suffix (LDA.B) or a '!' after the mode character: the writer chose
@@ -52,19 +54,20 @@ void check_fit(AsmState& state, const ParsedOperand& parsed) {
         warn_cut(state, parsed.check_value, bytes, "operand ");
 }
 
-void check_long_jump(AsmState& state, int group, const ParsedOperand& parsed) {
-    std::string text = group == 9 ? "JSR to $" : "JMP to $";
+void check_long_jump(AsmState& state, InstructionGroup group, const ParsedOperand& parsed) {
+    std::string text = group == InstructionGroup::call ? "JSR to $" : "JMP to $";
     text += hex_text(parsed.value, 6).view();
-    text += group == 9 ? " in another bank is assembled as JSL: the routine must end in RTL"
-                       : " in another bank is assembled as JML";
+    text += group == InstructionGroup::call
+                ? " in another bank is assembled as JSL: the routine must end in RTL"
+                : " in another bank is assembled as JML";
     warn(state, Warning::long_jump, text);
 }
 
-bool index_mnemonic(int group) {
-    return group == 5 || group == 6;
+bool index_mnemonic(InstructionGroup group) {
+    return group == InstructionGroup::compare_index || group == InstructionGroup::load_index;
 }
 
-void check_width(AsmState& state, int group) {
+void check_width(AsmState& state, InstructionGroup group) {
     const EncoderState& encoder = state.encoder;
     if (encoder.auto_detect_widths) return;
     bool index = index_mnemonic(group);
@@ -87,15 +90,17 @@ void check_width(AsmState& state, int group) {
 
 } // namespace
 
-void check_instruction_closely(AsmState& state, int group, std::string_view opcode,
+void check_instruction_closely(AsmState& state, InstructionGroup group, std::string_view opcode,
                                std::string_view operand, const ParsedOperand& parsed) {
     if (explicit_width(opcode, operand)) return;
-    if ((group == 7 || group == 9) && parsed.mode == AddrMode::long_) {
+    if ((group == InstructionGroup::jump || group == InstructionGroup::call) &&
+        parsed.mode == AddrMode::long_) {
         check_long_jump(state, group, parsed);
         return;
     }
     if (parsed.mode == AddrMode::immediate &&
-        (group == 1 || group == 5 || group == 6 || group == 11))
+        (group == InstructionGroup::accumulator || group == InstructionGroup::compare_index ||
+         group == InstructionGroup::load_index || group == InstructionGroup::bit_test))
         check_width(state, group);
     check_fit(state, parsed);
 }
@@ -104,9 +109,9 @@ void check_bank_operand(AsmState& state, std::int32_t value) {
     if (!fits(value, 1)) warn_cut(state, value, 1, "bank operand ");
 }
 
-void note_status_bits(AsmState& state, std::string_view mnemonic, std::int32_t value) {
-    bool wide = mnemonic == "REP";
-    if (!wide && mnemonic != "SEP") return;
+void note_status_bits(AsmState& state, Mnemonic mnemonic, std::int32_t value) {
+    bool wide = mnemonic == Mnemonic::rep;
+    if (!wide && mnemonic != Mnemonic::sep) return;
     EncoderState& encoder = state.encoder;
     if (value & 0x20) {
         encoder.asked_memory_16 = wide;
@@ -117,3 +122,5 @@ void note_status_bits(AsmState& state, std::string_view mnemonic, std::int32_t v
         encoder.asked_index_at = state.diagnostics.statement;
     }
 }
+
+} // namespace vorn

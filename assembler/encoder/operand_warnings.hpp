@@ -9,15 +9,18 @@
 
 #include "base/asm_state.hpp"
 #include "encoder/operand_parser.hpp"
+#include "language/keyword_table.hpp"
+
+namespace vorn {
 
 // The warnings' own look at the instruction, when the quick test below finds
 // something to warn about.
-void check_instruction_closely(AsmState& state, int group, std::string_view opcode,
+void check_instruction_closely(AsmState& state, InstructionGroup group, std::string_view opcode,
                                std::string_view operand, const ParsedOperand& parsed);
 
 // Pass 3, after an instruction of a table group was encoded with no error:
 // a few compares for the usual instruction that needs no warning.
-inline void check_instruction(AsmState& state, int group, std::string_view opcode,
+inline void check_instruction(AsmState& state, InstructionGroup group, std::string_view opcode,
                               std::string_view operand, const ParsedOperand& parsed) {
     if (parsed.status != 0) return;
     const EncoderState& encoder = state.encoder;
@@ -27,7 +30,8 @@ inline void check_instruction(AsmState& state, int group, std::string_view opcod
     auto value = static_cast<std::uint32_t>(parsed.check_value);
     bool suspicious =
         (value > top && value < ~(top >> 1)) ||
-        (parsed.mode == AddrMode::long_ && (group == 7 || group == 9)) ||
+        (parsed.mode == AddrMode::long_ &&
+         (group == InstructionGroup::jump || group == InstructionGroup::call)) ||
         (parsed.mode == AddrMode::immediate && (encoder.memory_16 != encoder.asked_memory_16 ||
                                                 encoder.index_16 != encoder.asked_index_16));
     if (suspicious) check_instruction_closely(state, group, opcode, operand, parsed);
@@ -37,4 +41,6 @@ inline void check_instruction(AsmState& state, int group, std::string_view opcod
 void check_bank_operand(AsmState& state, std::int32_t value);
 
 // Follows the widths a REP or SEP immediate asks for, whatever the detection.
-void note_status_bits(AsmState& state, std::string_view mnemonic, std::int32_t value);
+void note_status_bits(AsmState& state, Mnemonic mnemonic, std::int32_t value);
+
+} // namespace vorn

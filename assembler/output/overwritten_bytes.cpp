@@ -9,6 +9,8 @@
 #include "base/text_format.hpp"
 #include "output/rom_layout.hpp"
 
+namespace vorn {
+
 namespace {
 
 // Byte ranges before the end of the first bank; the vector slots that the
@@ -56,3 +58,5 @@ void warn_overwritten_bytes(AsmState& state) {
     if (state.output.cartridge_defined) warn_area(state, bank_end, "cartridge header", hits_header);
     if (state.output.vectors_defined) warn_area(state, bank_end, "interrupt vector", hits_vectors);
 }
+
+} // namespace vorn

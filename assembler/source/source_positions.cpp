@@ -4,6 +4,8 @@
 
 #include "base/asm_state.hpp"
 
+namespace vorn {
+
 void place_statement_position(SourceMapState& sources, std::size_t statement,
                               SourcePosition position) {
     if (statement >= sources.capacity) {
@@ -38,3 +40,5 @@ bool indented_label_word(std::string_view statement, std::string_view label) {
     std::string_view word = statement.substr(0, statement.find(' '));
     return word.empty() || word.back() != ':';
 }
+
+} // namespace vorn

@@ -7,6 +7,8 @@
 
 #include "base/asm_state.hpp"
 
+namespace vorn {
+
 // Writes the position of a statement that does not simply follow the last
 // one written, or that needs more room.
 void place_statement_position(SourceMapState& sources, std::size_t statement,
@@ -33,3 +35,5 @@ unsigned raw_column(std::string_view raw, std::size_t expanded_offset);
 // For a statement with a label after the first column: true when the label
 // word does not end in ':' and is no relative label.
 bool indented_label_word(std::string_view statement, std::string_view label);
+
+} // namespace vorn

@@ -7,6 +7,8 @@
 #include "symbols/expression.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 // State bytes: bit 0 active, bit 1 before ".ELSE", bit 2 after ".ELSE";
@@ -114,3 +116,5 @@ void endif_directive(AsmState& state) {
     state.conditional.levels.pop_back();
     state.conditional.opened_at.pop_back();
 }
+
+} // namespace vorn

@@ -6,6 +6,8 @@
 #include "base/diagnostics.hpp"
 #include "source/line_record.hpp"
 
+namespace vorn {
+
 struct AsmState;
 struct SymbolRecord;
 
@@ -13,5 +15,8 @@ struct SymbolRecord;
 ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolRecord& macro,
                      std::string_view name);
 // Replaces the innermost frame's parameters in the label, opcode and operand;
-// a field that changes then views its new text in the macro state.
+// a field that changes then views its new text in the macro state. A
+// rewritten opcode field gets the row that names it (opcode_row).
 void substitute_parameters(AsmState& state, StatementFields& fields);
+
+} // namespace vorn

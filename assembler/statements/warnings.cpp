@@ -7,6 +7,8 @@
 #include "language/keyword_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 std::string_view open_block_text(std::uint8_t mode) {
@@ -61,8 +63,8 @@ void check_end_of_pass(AsmState& state) {
 
 void warn_label_word(AsmState& state, std::int32_t statement, const StatementFields& fields) {
     if (!warnings_wanted(state)) return;
-    int group = keyword_row(fields.keyword_index).group;
-    if (group == directive_class::assignment || group == directive_class::macro) return;
+    InstructionGroup group = keyword_row(fields.keyword_index).group;
+    if (group == InstructionGroup::assignment || group == InstructionGroup::macro) return;
     std::string text(fields.label);
     SymbolRecord record;
     if (find_symbol_record(state, fields.label, &record) >= 0 &&
@@ -117,3 +119,5 @@ void check_hirom_switch(AsmState& state, std::int32_t pc_before) {
     }
     warn(state, Warning::hirom_switch, text);
 }
+
+} // namespace vorn

@@ -8,6 +8,8 @@
 #include "base/asm_state.hpp"
 #include "source/line_record.hpp"
 
+namespace vorn {
+
 // Remembers the statement being handled as the one that entered the block
 // mode now in force.
 inline void note_block_entry(AsmState& state) {
@@ -67,3 +69,5 @@ inline void check_parameter_in_word(AsmState& state, std::string_view field, std
 
 // ".HIROM ON" met, in LoROM mode, after statements moved the pc.
 void check_hirom_switch(AsmState& state, std::int32_t pc_before);
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 #include "driver/assembler.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 RunResult run_source(const std::string& source) {
@@ -99,9 +101,15 @@ TEST(StandardError, NamesTheLineThatAskedForAFileThatCannotBeLoaded) {
               "vorn: error: cannot find source file \"none.asm\": No such file or directory\n");
 
     MemoryFileSystem nested;
-    for (int depth = 0; depth <= 16; ++depth)
-        nested.put("f" + std::to_string(depth) + ".s",
-                   "nop\n.include \"f" + std::to_string(depth + 1) + ".s\"\n");
+    for (int depth = 0; depth <= 16; ++depth) {
+        std::string name = std::to_string(depth);
+        std::string text = std::to_string(depth + 1);
+        name.insert(0, 1, 'f');
+        name += ".s";
+        text.insert(0, "nop\n.include \"f");
+        text += ".s\"\n";
+        nested.put(name, text);
+    }
     RunResult deep = run_in_memory(nested, {"f0.s"});
     EXPECT_EQ(deep.errors, "f16.s:2:1: error: too many source includes, max=16 [201]\n");
 }
@@ -261,3 +269,5 @@ TEST(StandardError, NoWarningsSilencesAndWerrorFails) {
 }
 
 } // namespace
+
+} // namespace vorn

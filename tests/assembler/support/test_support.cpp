@@ -7,6 +7,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 TestAssembler::TestAssembler(int pass, std::uint32_t budget_kb)
     : state_holder(std::make_unique<AsmState>(console, files, budget_kb)), state(*state_holder) {
     state.store.detect();
@@ -62,3 +64,5 @@ std::vector<int> reported_codes(const std::string& console) {
         codes.push_back(std::stoi(console.substr(at + 7)));
     return codes;
 }
+
+} // namespace vorn
