@@ -253,8 +253,9 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
     SourceMapState& sources = state.sources;
     const std::uint16_t outer_file = sources.file;
     const std::int32_t outer_line = sources.line;
-    sources.file = static_cast<std::uint16_t>(sources.files.size());
-    sources.files.push_back(*found);
+    // Past 65535 opened files, positions name no file.
+    sources.file = static_cast<std::uint16_t>(std::min<std::size_t>(sources.files.size(), 0xFFFF));
+    if (sources.file != 0xFFFF) sources.files.push_back(*found);
     sources.line = 0;
 
     LineReader reader(*file);
