@@ -41,7 +41,6 @@ class LineReader {
             // The usual case: the whole line lies in the buffer.
             line = std::string_view(buffer_.get() + position_,
                                     std::min(end - position_, ShortText::max_length));
-            raw_ = line;
             bool tabs = next_tab_ < end;
             end_line_at(end);
             if (tabs) line = expand(line);
@@ -60,12 +59,13 @@ class LineReader {
             }
         }
         line = spill_.view();
-        raw_ = line;
         if (line.find('\t') != std::string_view::npos) line = expand(line);
         return true;
     }
 
-    // The line last returned as it was read, before its tabs were expanded.
+    // For a line next returned: whether its tabs were expanded, and then the
+    // line as it was read.
+    bool expanded(std::string_view line) const { return line.data() == expanded_.data(); }
     std::string_view raw() const { return raw_; }
 
   private:
@@ -83,6 +83,7 @@ class LineReader {
     }
 
     std::string_view expand(std::string_view line) {
+        raw_ = line;
         expanded_ = expand_tabs(line);
         return expanded_.view();
     }
@@ -186,14 +187,14 @@ void store_block_line(AsmState& state, std::string_view line) {
 }
 
 // The column of a statement that is a part of the physical line.
-unsigned statement_column(std::string_view physical_line, std::string_view raw,
+unsigned statement_column(std::string_view physical_line, const LineReader& reader,
                           std::string_view statement) {
     auto offset = static_cast<std::size_t>(statement.data() - physical_line.data());
-    if (physical_line.data() == raw.data()) return static_cast<unsigned>(offset + 1);
-    return raw_column(raw, offset);
+    if (!reader.expanded(physical_line)) return static_cast<unsigned>(offset + 1);
+    return raw_column(reader.raw(), offset);
 }
 
-int load_normal_line(AsmState& state, std::string_view physical_line, std::string_view raw) {
+int load_normal_line(AsmState& state, std::string_view physical_line, const LineReader& reader) {
     std::string_view line = trim_right_view(trim_left_view(physical_line));
     state.diagnostics.subline_number = 0;
     if (line.empty()) {
@@ -207,7 +208,7 @@ int load_normal_line(AsmState& state, std::string_view physical_line, std::strin
         if (statement.empty()) continue;
         LineFields fields = split_fields(statement);
         store_line_record(state, fields);
-        unsigned column = statement_column(physical_line, raw, statement);
+        unsigned column = statement_column(physical_line, reader, statement);
         if (!fields.label.empty() && column > 1 && indented_label_word(statement, fields.label))
             column |= indented_label_mark;
         note_statement_position(state, column);
@@ -218,13 +219,13 @@ int load_normal_line(AsmState& state, std::string_view physical_line, std::strin
 }
 
 void load_block_statement_line(AsmState& state, std::string_view physical_line,
-                               std::string_view raw) {
+                               const LineReader& reader) {
     std::string_view line = trim_right_view(trim_left_view(physical_line));
     state.diagnostics.subline_number = 0;
     if (line.empty()) return;
     LineFields fields = split_fields(line);
     store_line_record(state, fields);
-    note_statement_position(state, statement_column(physical_line, raw, line));
+    note_statement_position(state, statement_column(physical_line, reader, line));
     state.block_mode = block_mode_after(keyword_row(fields.keyword_index), state.block_mode);
 }
 
@@ -267,7 +268,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
         switch (state.block_mode) {
         case block_modes::normal:
         case block_modes::macro_body:
-            result = load_normal_line(state, line, reader.raw());
+            result = load_normal_line(state, line, reader);
             break;
         case block_modes::comment:
         case block_modes::script:
@@ -275,7 +276,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
             break;
         case block_modes::interrupts:
         case block_modes::cartridge:
-            load_block_statement_line(state, line, reader.raw());
+            load_block_statement_line(state, line, reader);
             break;
         default:
             break;

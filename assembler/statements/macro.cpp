@@ -139,7 +139,7 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
     frame.parameter_count = static_cast<std::uint8_t>(name_count);
     frame.call_statement = call_statement;
     frame.definition_position = macro.value;
-    frame.name.assign(name);
+    if (state.pass == 3) frame.name.assign(name); // read only by the reports of pass 3
     frame.name_starts.fill(false);
     std::string_view names = definition->names;
     for (std::size_t i = 0; i < name_count; ++i) {
