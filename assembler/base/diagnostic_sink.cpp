@@ -81,6 +81,10 @@ void report_statement(AsmState& state, std::int32_t statement, Severity severity
     if (with_calls) write_call_notes(state);
 }
 
+void report_call_notes(AsmState& state) {
+    if (state.errors != nullptr) write_call_notes(state);
+}
+
 void report_error(AsmState& state, ErrorCode code, std::string_view message) {
     if (state.errors == nullptr) return;
     std::string text(message);

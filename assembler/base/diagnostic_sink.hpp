@@ -46,6 +46,9 @@ void report_error(AsmState& state, ErrorCode code, std::string_view message);
 // it and --werror makes it count against the exit status.
 void warn_at(AsmState& state, std::int32_t statement, Warning kind, std::string_view text,
              bool with_calls = false);
+// The notes of the open macro calls, innermost first, after a line written
+// without them.
+void report_call_notes(AsmState& state);
 // A warning about the statement being handled, with its macro calls.
 void warn(AsmState& state, Warning kind, std::string_view text);
 // True when a warning would be written now: callers skip building its text.

@@ -82,10 +82,12 @@ void check_width(AsmState& state, InstructionGroup group) {
     text += index ? "index registers " : "accumulator ";
     text += asked ? "16-bit" : "8-bit";
     text += " (width tracking is off: .DETECT ON, or .MEM/.INDEX, follows it)";
-    warn(state, Warning::width_mismatch, text);
+    // The note on the REP or SEP comes before those of the macro calls.
+    warn_at(state, state.diagnostics.statement, Warning::width_mismatch, text);
+    if (!warnings_wanted(state)) return;
     std::int32_t at = index ? encoder.asked_index_at : encoder.asked_memory_at;
-    if (at > 0 && warnings_wanted(state))
-        report_statement(state, at, Severity::note, "the width was changed here", false);
+    if (at > 0) report_statement(state, at, Severity::note, "the width was changed here", false);
+    report_call_notes(state);
 }
 
 } // namespace
