@@ -17,18 +17,6 @@ Bytes write_png(png_image& image, const void* pixels, const void* colormap) {
     return bytes;
 }
 
-// Pixel (column, row) of 8 x 8 planar tile `tile` with `bitplanes` planes: plane pairs of 16
-// bytes, each row a byte of the even plane then one of the odd plane, bit 7 leftmost.
-int planar_pixel(const Bytes& chr, int tile, int bitplanes, int column, int row) {
-    const std::size_t base = static_cast<std::size_t>(tile) * 8 * bitplanes;
-    int value = 0;
-    for (int plane = 0; plane < bitplanes; ++plane) {
-        const std::size_t at = base + 16 * (plane / 2) + 2 * row + plane % 2;
-        if (at < chr.size() && (chr[at] >> (7 - column) & 1)) value |= 1 << plane;
-    }
-    return value;
-}
-
 std::uint16_t rgb_word(const Bytes& rgb, int entry) {
     const std::size_t at = 2 * static_cast<std::size_t>(entry);
     if (at + 1 >= rgb.size()) throw std::runtime_error("colour beyond the .rgb file");
@@ -44,6 +32,18 @@ std::size_t map_position(int x, int y, int across) {
 }
 
 } // namespace
+
+// Plane pairs of 16 bytes, each row a byte of the even plane then one of the odd plane, bit 7
+// leftmost.
+int planar_pixel(const Bytes& chr, int tile, int bitplanes, int column, int row) {
+    const std::size_t base = static_cast<std::size_t>(tile) * 8 * bitplanes;
+    int value = 0;
+    for (int plane = 0; plane < bitplanes; ++plane) {
+        const std::size_t at = base + 16 * (plane / 2) + 2 * row + plane % 2;
+        if (at < chr.size() && (chr[at] >> (7 - column) & 1)) value |= 1 << plane;
+    }
+    return value;
+}
 
 Bytes indexed_png(int width, int height, const std::vector<std::uint8_t>& indices,
                   const std::vector<Colour>& palette) {

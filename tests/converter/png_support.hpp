@@ -25,6 +25,9 @@ struct Picture15 {
 
 std::uint16_t word15(const Colour& colour);
 
+// The colour number of pixel (column, row) of 8 x 8 tile `tile` of a planar .chr.
+int planar_pixel(const Bytes& chr, int tile, int bitplanes, int column, int row);
+
 // What the SNES shows for written files, decoded here from their bytes alone. `bitplanes` is
 // 2, 4 or 8; `mode7` reads the Mode 7 layouts; a `palettes` list (sprites, which have no map)
 // gives the palette of each tile in grid order.

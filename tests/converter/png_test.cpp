@@ -201,6 +201,54 @@ TEST(PngPath, TwoBitplaneRgbWithoutTransparencyTakesTheTopLeftColourAsColourZero
     EXPECT_EQ(test::decode_background(files, 2, 1, 2), art.expected(black));
 }
 
+TEST(PngPath, OpaquePixelsOfTheTransparentColourKeepAColourOfTheirOwn) {
+    // An opaque black border round a red column, on transparent pixels stored as black or as
+    // another colour: only alpha 0 is colour 0, opaque black is an entry of its own.
+    struct Case {
+        const char* name;
+        Colour transparent;
+        Colour border;
+        std::vector<std::string> arguments;
+        int bitplanes;
+        Bytes rgb_start;
+    };
+    const std::vector<Case> cases = {
+        {"black sprite", {0, 0, 0, 0}, black, {"--sprite", "t.png"}, 4,
+         {0x00, 0x00, 0x00, 0x00, 0x1F, 0x00}},
+        {"grey background", {80, 80, 80, 0}, {80, 80, 80, 255}, {"t.png", "2"}, 2,
+         {0x4A, 0x29, 0x1F, 0x00, 0x4A, 0x29}},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        std::vector<Colour> pixels(64, example.transparent);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (x == 0 || y == 0 || x == 7 || y == 7) pixels[8 * y + x] = example.border;
+        for (int y = 1; y < 7; ++y)
+            pixels[8 * y + 3] = Colour{255, 0, 0, 255};
+        test::MemoryRun run;
+        run.files.files["t.png"] = test::rgba_png(8, 8, pixels);
+        run.run(example.arguments);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const Bytes& chr = run.files.files.at("t.chr");
+        const Bytes& rgb = run.files.files.at("t.rgb");
+        EXPECT_EQ(Bytes(rgb.begin(), rgb.begin() + 6), example.rgb_start);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int number = test::planar_pixel(chr, 0, example.bitplanes, x, y);
+                const Colour& pixel = pixels[8 * y + x];
+                if (pixel[3] == 0) {
+                    EXPECT_EQ(number, 0) << x << ", " << y;
+                } else {
+                    EXPECT_NE(number, 0) << x << ", " << y;
+                    EXPECT_EQ(rgb.at(2 * number) | rgb.at(2 * number + 1) << 8,
+                              test::word15(pixel))
+                        << x << ", " << y;
+                }
+            }
+    }
+}
+
 TEST(PngPath, WideMapsAreWrittenInScreensOfThirtyTwoByThirtyTwo) {
     // 64 x 33 cells: four screens, the last one only as deep as the image.
     RgbArt art{512, 264, std::vector<Colour>(512 * 264, Colour{0, 0, 0, 0})};
