@@ -249,6 +249,56 @@ TEST(PngPath, OpaquePixelsOfTheTransparentColourKeepAColourOfTheirOwn) {
     }
 }
 
+TEST(PngPath, SamplesAreTakenAsStoredWithoutGamma) {
+    // Four levels in a pattern; each case stores them its own way and the converted picture
+    // must show the 8-bit values drawn: a 16-bit sample by its high byte, no gamma applied
+    // for any gAMA chunk or for its absence.
+    struct Case {
+        const char* name;
+        int colour_type;
+        int bit_depth;
+        std::array<std::uint16_t, 4> stored; // per level
+        double gamma;
+        bool interlaced;
+    };
+    const std::array<std::uint8_t, 4> drawn = {0x00, 0x47, 0x80, 0xC8};
+    const std::vector<Case> cases = {
+        {"16-bit grey, no gAMA", 0, 16, {0x0000, 0x47FF, 0x8080, 0xC8C8}, 0, false},
+        {"16-bit RGB, gAMA 1.0", 2, 16, {0x0000, 0x47FF, 0x8080, 0xC8C8}, 1.0, false},
+        {"16-bit RGBA, gAMA 1/2.2", 6, 16, {0x0000, 0x47FF, 0x8080, 0xC8C8}, 1 / 2.2, false},
+        {"8-bit RGB, gAMA 1.0, interlaced", 2, 8, {0x00, 0x47, 0x80, 0xC8}, 1.0, true},
+        {"8-bit grey-alpha, gAMA 1.0", 4, 8, {0x00, 0x47, 0x80, 0xC8}, 1.0, false},
+        {"indexed, gAMA 1.0", 3, 8, {0, 1, 2, 3}, 1.0, false},
+        {"indexed of 2 bits, gAMA 1.0", 3, 2, {0, 1, 2, 3}, 1.0, false},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        test::StoredPng png;
+        png.colour_type = example.colour_type;
+        png.bit_depth = example.bit_depth;
+        png.gamma = example.gamma;
+        png.interlaced = example.interlaced;
+        if (example.colour_type == 3)
+            for (const std::uint8_t level : drawn)
+                png.palette.push_back(grey(level));
+        Picture15 expected{8, 8, {}};
+        for (int pixel = 0; pixel < 64; ++pixel) {
+            const int level = (pixel / 3 + pixel % 5) % 4;
+            const std::uint16_t sample = example.stored[level];
+            const int colours = example.colour_type == 2 ? 3 : example.colour_type == 6 ? 4 : 1;
+            for (int channel = 0; channel < colours; ++channel)
+                png.samples.push_back(channel == 3 ? 0xFFFF : sample);
+            if (example.colour_type == 4) png.samples.push_back(0xFF);
+            expected.pixels.push_back(test::word15(grey(drawn[level])));
+        }
+        test::MemoryRun run;
+        run.files.files["g.png"] = test::stored_png(png);
+        run.run({"g.png", "4"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(test::decode_background(outputs(run, "g"), 1, 1, 4), expected);
+    }
+}
+
 TEST(PngPath, WideMapsAreWrittenInScreensOfThirtyTwoByThirtyTwo) {
     // 64 x 33 cells: four screens, the last one only as deep as the image.
     RgbArt art{512, 264, std::vector<Colour>(512 * 264, Colour{0, 0, 0, 0})};
