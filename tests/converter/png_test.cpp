@@ -485,6 +485,54 @@ TEST(PngPath, UpperCaseExtensionAndDirectoriesKeepTheWholeName) {
               test::bytes_of("pelkor: cannot open art/missing.png: No such file or directory\n"));
 }
 
+TEST(PngPath, AnOutputThatIsTheImageOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* arguments;
+        const char* link;   // made before the run: a hard link of in.png, or a symbolic one
+        const char* target; //   to `target` when that is set
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"--preview=in.png in.png", nullptr, nullptr,
+         "the output in.png would replace the image itself"},
+        {"--preview=./dir/../in.png in.png", nullptr, nullptr,
+         "the output ./dir/../in.png would replace the image itself"},
+        {"-o out in.png", "out.rgb", nullptr, "the output out.rgb would replace the image itself"},
+        {"--sprite -o out in.png", "out.chr", "in.png",
+         "the output out.chr would replace the image itself"},
+        {"--preview=in.chr in.png", nullptr, nullptr, "the outputs in.chr and in.chr are the same file"},
+        {"--preview=view.png in.png", "view.png", "in.map",
+         "the outputs in.map and view.png are the same file"},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.arguments);
+        test::TempDir dir;
+        std::filesystem::create_directory(dir.path() / "dir");
+        const Bytes image = blank_rgb(8, 8);
+        dir.write("in.png", image);
+        dir.write("in.map", test::bytes_of("old map"));
+        if (example.link != nullptr && example.target == nullptr)
+            std::filesystem::create_hard_link(dir.path() / "in.png", dir.path() / example.link);
+        if (example.link != nullptr && example.target != nullptr)
+            std::filesystem::create_symlink(example.target, dir.path() / example.link);
+        const auto names = [&dir] {
+            std::set<std::string> found; // but the run's own stdin.txt, stdout.txt, stderr.txt
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                if (!entry.path().filename().string().starts_with("std"))
+                    found.insert(entry.path().filename().string());
+            return found;
+        };
+        const std::set<std::string> before = names();
+        const test::ProcessRun run = test::run_pelkor_process(dir, example.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(dir.read("stderr.txt"),
+                  test::bytes_of("pelkor: in.png: " + example.message + "\n"));
+        EXPECT_EQ(dir.read("in.png"), image);
+        EXPECT_EQ(dir.read("in.map"), test::bytes_of("old map"));
+        EXPECT_EQ(names(), before);
+    }
+}
+
 } // namespace
 } // namespace pelkor
 
