@@ -22,6 +22,7 @@ constexpr int max_side = 512;
 constexpr int mode7_max_side = 1024;
 constexpr int max_tiles = 1024;
 constexpr int mode7_max_tiles = 256;
+constexpr int sprite_tiles = 512; // two name tables of 256
 constexpr int max_map_palettes = 8;
 constexpr std::size_t max_png_bytes = 64 << 20;
 
@@ -222,6 +223,11 @@ void convert_png(const PngOptions& options, const RunContext& context) {
         context.display.read_line();
         context.display.set_text_mode();
     }
+    const std::size_t tiles = conversion.tiles.tiles.size();
+    if (options.sprite && tiles > sprite_tiles)
+        context.errors << "pelkor: " << options.image << ": warning: " << tiles
+                       << " sprite tiles written, sprites address only the first "
+                       << sprite_tiles << "\n";
     write_summary(context.console, options, conversion);
 }
 

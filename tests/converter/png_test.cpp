@@ -378,6 +378,21 @@ Bytes blank_rgb(int width, int height) {
                           std::vector<Colour>(static_cast<std::size_t>(width) * height, black));
 }
 
+TEST(PngPath, SpriteSheetsBeyondWhatSpritesAddressAreWrittenWithAWarning) {
+    // 32 tiles a row: 16 rows are the 512 tiles sprites address, 17 one row more.
+    for (const int rows : {16, 17}) {
+        SCOPED_TRACE(rows);
+        test::MemoryRun run;
+        run.files.files["s.png"] = blank_rgb(256, 8 * rows);
+        run.run({"--sprite", "s.png"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.files.at("s.chr").size(), 32u * 32 * rows);
+        EXPECT_EQ(run.errors, rows == 16 ? ""
+                                         : "pelkor: s.png: warning: 544 sprite tiles written, "
+                                           "sprites address only the first 512\n");
+    }
+}
+
 Bytes many_distinct_tiles(int count) {
     const int across = 64;
     const int down = (count + across - 1) / across;
