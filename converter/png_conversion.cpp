@@ -34,8 +34,9 @@ bool ends_with_png(std::string_view name) {
     return tail == ".png";
 }
 
+// Every word starting with '-', a lone "-" too, as the choice of the path takes them.
 bool is_option(std::string_view parameter) {
-    return parameter.size() > 1 && parameter.front() == '-';
+    return parameter.starts_with('-');
 }
 
 std::optional<int> whole_number(std::string_view text) {

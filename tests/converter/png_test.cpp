@@ -457,6 +457,7 @@ std::vector<ErrorCase> error_cases() {
          many_distinct_tiles(2),
          "a.png: tile numbers from --tile-base=1023 up to 1024 do not fit 10 bits"},
         {"UnknownOption", {"--flip", "a.png"}, blank_rgb(8, 8), "a.png: unknown option --flip"},
+        {"LoneDash", {"-", "a.png"}, blank_rgb(8, 8), "a.png: unknown option -\n"},
         {"SpriteDepth",
          {"--sprite", "a.png", "2"},
          blank_rgb(8, 8),
