@@ -11,7 +11,6 @@ Block kinds (the first word of the info string after the opening fence):
   console             lines that the example's standard output holds, in this order
   listing             lines that the example's listing holds, in this order
   sym                 the example's whole symbol file
-
   pixels              a picture, written as a PNG file: first one line per colour, a
                       character and its red, green and blue in hexadecimal (then alpha,
                       when it is not opaque), then an empty line and the rows of pixels,
@@ -21,10 +20,9 @@ Block kinds (the first word of the info string after the opening fence):
 
 A block with "file=NAME" is a fixture: it is written into the directory of the next
 asm or shell block (a bytes fixture as binary, a pixels fixture as a PNG, any other
-kind as text). A bytes,
-listing or sym block with "expect=NAME" compares that file of the example above.
-Any other kind of block, an example without a check, or a check without an example
-is an error, so that nothing in the manuals goes unchecked.
+kind as text). A bytes, listing or sym block with "expect=NAME" compares that file of
+the example above. Any other kind of block, an example without a check, or a check
+without an example is an error, so that nothing in the manuals goes unchecked.
 """
 
 import argparse
