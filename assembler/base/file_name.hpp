@@ -10,6 +10,8 @@
 
 #include "base/short_text.hpp"
 
+namespace vorn {
+
 class FileName {
   public:
     FileName() = default;
@@ -49,3 +51,5 @@ inline int file_name_error(std::string_view name) {
     }
     return 0;
 }
+
+} // namespace vorn

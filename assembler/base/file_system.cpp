@@ -7,6 +7,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+namespace vorn {
+
 namespace {
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -188,3 +190,5 @@ std::vector<std::string> MemoryFileSystem::list_directory(const std::string& dir
     }
     return names;
 }
+
+} // namespace vorn

@@ -2,6 +2,8 @@
 
 #include "base/file_name.hpp"
 
+namespace vorn {
+
 namespace {
 
 std::optional<std::string> find_here(FileSystem& files, const std::string& name, bool fold_case) {
@@ -28,3 +30,5 @@ std::optional<FoundFile> find_input_file(FileSystem& files, std::string_view nam
     }
     return std::nullopt;
 }
+
+} // namespace vorn

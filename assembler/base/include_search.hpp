@@ -9,6 +9,8 @@
 
 #include "base/file_system.hpp"
 
+namespace vorn {
+
 struct FoundFile {
     std::string path;  // the file to open
     std::string shown; // the name as written, with the -I directory it was found in
@@ -18,3 +20,5 @@ struct FoundFile {
 // takes the one file whose name equals it ignoring case.
 std::optional<FoundFile> find_input_file(FileSystem& files, std::string_view name, bool fold_case,
                                          const std::vector<std::string>& include_dirs);
+
+} // namespace vorn

@@ -6,6 +6,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::uint32_t max_line_store = 2097152;
@@ -40,7 +42,9 @@ void release_all(AsmState& state) {
     }
 }
 
-int assemble(AsmState& state) {
+} // namespace
+
+int run_assembly(AsmState& state) {
     if (!allocate_line_store(state)) {
         state.console << "not enough memory.\n";
         return 1;
@@ -59,10 +63,10 @@ int assemble(AsmState& state) {
     run_passes(state);
     state.options.end_time = state.clock();
     print_elapsed(state);
-    return state.diagnostics.error_count == 0 ? 0 : 1;
+    bool failed = state.diagnostics.error_count != 0 ||
+                  (state.options.werror && state.diagnostics.warning_count != 0);
+    return failed ? 1 : 0;
 }
-
-} // namespace
 
 int run_assembler(const std::vector<std::string>& arguments, std::ostream& console,
                   FileSystem& files, const RunOptions& options) {
@@ -95,16 +99,19 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
     }
     if (!state->options.source_name.empty()) {
         try {
-            status = assemble(*state);
-        } catch (const StoreFailure&) {
-            status = 1;
+            status = run_assembly(*state);
         } catch (const IoFailure& failure) {
-            console << "Runtime error " << failure.code() << ": " << failure.what() << '\n';
-            release_all(*state);
-            return 2;
+            if (!failure.reported()) {
+                console << "Runtime error " << failure.code() << ": " << failure.what() << '\n';
+                release_all(*state);
+                return 2;
+            }
+            status = 1;
         }
         release_all(*state);
     }
     console << '\n';
     return status;
 }
+
+} // namespace vorn

@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "base/asm_state.hpp"
+#include "base/diagnostic_sink.hpp"
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
 #include "source/line_record.hpp"
 #include "symbols/symbol_table.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -85,7 +88,7 @@ std::optional<CommandLineDefine> read_define(std::string_view text, std::string&
     // would not be defined at all.
     LineFields fields = split_fields(define.name + " = " + define.value);
     if (fields.label != define.name ||
-        keyword_row(fields.keyword_index).group != directive_class::assignment) {
+        keyword_row(fields.keyword_index).group != InstructionGroup::assignment) {
         mistake = "--define " + std::string(name) + ": the name cannot be an equate";
         return std::nullopt;
     }
@@ -296,9 +299,9 @@ class ArgumentReader {
 bool usable_name(AsmState& state, std::string_view what, std::string_view name) {
     int error = file_name_error(name);
     if (error == 0) return true;
-    if (state.errors != nullptr)
-        *state.errors << "vorn: error: cannot use " << what << " name \"" << name
-                      << "\": " << std::strerror(error) << '\n';
+    report_plain(state, Severity::error,
+                 "cannot use " + std::string(what) + " name \"" + std::string(name) +
+                     "\": " + std::strerror(error));
     return false;
 }
 
@@ -382,6 +385,10 @@ bool parse_command_line(AsmState& state, const CommandLine& line) {
     if (line.source) options.source_name = resolve_source_name(state.files, *line.source);
     if (options.source_name.empty()) {
         state.console << "error, cannot find source file\n\n";
+        report_plain(state, Severity::error,
+                     line.source ? "cannot find source file \"" + *line.source +
+                                       "\": No such file or directory"
+                                 : std::string("no source file given"));
         print_usage(state);
         return true;
     }
@@ -415,9 +422,8 @@ bool parse_command_line(AsmState& state, const CommandLine& line) {
          {&options.object_name, &options.smc_name, &options.symbol_name, &options.listing_name,
           &options.mlb_name, &options.cpu_symbol_name}) {
         if (!usable || !line.output || *name != options.source_name) continue;
-        if (state.errors != nullptr)
-            *state.errors << "vorn: error: the output file \"" << name->view()
-                          << "\" would overwrite the source\n";
+        report_plain(state, Severity::error,
+                     "the output file \"" + name->str() + "\" would overwrite the source");
         usable = false;
     }
     if (!usable) {
@@ -432,3 +438,5 @@ bool parse_command_line(AsmState& state, const CommandLine& line) {
     state.console << "\n\n";
     return true;
 }
+
+} // namespace vorn

@@ -7,6 +7,8 @@
 
 #include "base/asm_state.hpp"
 
+namespace vorn {
+
 inline constexpr const char* vorn_version = "1.0";
 
 // The arguments as read before anything is printed. Letter groups ("-dl$")
@@ -45,3 +47,5 @@ void print_usage(AsmState& state);
 // there is nothing to assemble (source_name is then empty). A name the system
 // cannot take is refused on standard error (source_name empty, false).
 bool parse_command_line(AsmState& state, const CommandLine& line);
+
+} // namespace vorn

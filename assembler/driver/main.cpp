@@ -3,6 +3,8 @@
 
 #include "driver/assembler.hpp"
 
+using namespace vorn;
+
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "base/asm_state.hpp"
+#include "base/diagnostic_sink.hpp"
 #include "base/text_format.hpp"
 #include "output/rom_layout.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -14,18 +17,6 @@ constexpr std::uint8_t largest_size_value = 14; // 16 MB
 // bytes before the end of the first bank.
 constexpr std::uint64_t checksum_distance = 64 - 28;
 constexpr std::size_t block_size = 32768;
-
-// On standard error: a warning, or an error that fails the run with --werror.
-void warn(AsmState& state, const char* text) {
-    OptionState& options = state.options;
-    if (options.werror) {
-        ++state.diagnostics.error_count;
-        if (state.errors != nullptr) *state.errors << "vorn: error: " << text << '\n';
-        return;
-    }
-    if (!options.no_warnings && state.errors != nullptr)
-        *state.errors << "vorn: warning: " << text << '\n';
-}
 
 std::uint64_t next_power_of_two(std::uint64_t size) {
     std::uint64_t power = 1;
@@ -45,13 +36,15 @@ std::uint64_t padded_rom_size(std::uint8_t size_value, std::uint64_t image_size)
 
 void fix_cartridge_checksum(AsmState& state) {
     if (!state.output.cartridge_defined || !is_bank_start(state.control.start_address)) {
-        warn(state, "--fix-checksum: no cartridge header was written, so there is no checksum "
+        warn_at(state, 0, Warning::checksum,
+                "--fix-checksum: no cartridge header was written, so there is no checksum "
                     "to fix");
         return;
     }
     std::uint8_t size_value = state.output.cartridge.rom_size;
     if (size_value > largest_size_value)
-        warn(state, "--fix-checksum: the cartridge block declares a ROM larger than 16 MB; the "
+        warn_at(state, 0, Warning::checksum,
+                "--fix-checksum: the cartridge block declares a ROM larger than 16 MB; the "
                     "image is padded to the next power of two that holds it");
     OutputFile& object = *state.object_file;
     grow_object(state, padded_rom_size(size_value, object.size()));
@@ -76,3 +69,5 @@ void fix_cartridge_checksum(AsmState& state) {
     state.console << "cartridge checksum $" << hex_text(checksum, 4).view() << " over "
                   << object.size() << " bytes\n";
 }
+
+} // namespace vorn

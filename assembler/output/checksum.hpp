@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace vorn {
+
 struct AsmState;
 
 // The size the image is padded to: 1 KB shifted left by the header's size
@@ -14,3 +16,5 @@ std::uint64_t padded_rom_size(std::uint8_t size_value, std::uint64_t image_size)
 // and writes the 16-bit sum of all its bytes and that sum's complement into
 // the header. Without a written header it only warns on standard error.
 void fix_cartridge_checksum(AsmState& state);
+
+} // namespace vorn

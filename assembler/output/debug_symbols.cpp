@@ -8,6 +8,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::uint32_t work_ram_start = 0x7E0000;
@@ -163,3 +165,5 @@ void write_debug_symbols(AsmState& state) {
         sym_file.write_line(cpu_symbol_line(label));
     sym_file.close();
 }
+
+} // namespace vorn

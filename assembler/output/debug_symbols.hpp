@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vorn {
+
 struct AsmState;
 
 enum class DebugMemory { prg_rom, work_ram, save_ram, hw_register };
@@ -38,3 +40,5 @@ std::string cpu_symbol_line(const DebugLabel& label); // "00:8000 START"
 // table's order, each name made unique by a numeric suffix.
 std::vector<DebugLabel> debug_labels(AsmState& state);
 void write_debug_symbols(AsmState& state);
+
+} // namespace vorn

@@ -3,31 +3,13 @@
 #include "base/asm_state.hpp"
 #include "output/checksum.hpp"
 #include "output/debug_symbols.hpp"
+#include "output/overwritten_bytes.hpp"
 #include "output/rom_layout.hpp"
 
-bool is_bank_start(std::int32_t start_address) {
-    switch (start_address) {
-    case 0x008000:
-    case 0x808000:
-    case 0x000000:
-    case 0x800000:
-    case 0xC00000:
-        return true;
-    default:
-        return false;
-    }
-}
-
-std::uint64_t first_bank_size(bool hirom) {
-    return hirom ? 0x10000 : 0x8000;
-}
-
-void grow_object(AsmState& state, std::uint64_t size) {
-    OutputFile& object = *state.object_file;
-    if (object.size() < size) object.append_zeros(size - object.size());
-}
+namespace vorn {
 
 void write_rom_outputs(AsmState& state) {
+    warn_overwritten_bytes(state);
     if (state.output.vectors_defined) write_vector_table(state);
     if (state.output.cartridge_defined) write_cartridge_info(state);
     if (state.options.fix_checksum) fix_cartridge_checksum(state);
@@ -35,3 +17,5 @@ void write_rom_outputs(AsmState& state) {
     if (state.options.symbols_on) write_symbol_file(state);
     if (state.options.debug_symbols) write_debug_symbols(state);
 }
+
+} // namespace vorn

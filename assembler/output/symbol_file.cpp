@@ -1,8 +1,11 @@
+#include "output/rom_output.hpp"
+
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
-#include "output/rom_output.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -41,3 +44,5 @@ void write_symbol_file(AsmState& state) {
     }
     file.close();
 }
+
+} // namespace vorn

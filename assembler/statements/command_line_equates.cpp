@@ -6,6 +6,8 @@
 #include "source/line_record.hpp"
 #include "statements/dispatch.hpp"
 
+namespace vorn {
+
 void define_command_line_equates(AsmState& state) {
     if (state.options.defines.empty()) return;
     DiagnosticState& diagnostics = state.diagnostics;
@@ -15,8 +17,13 @@ void define_command_line_equates(AsmState& state) {
     diagnostics.subline_number = 0;
     for (const CommandLineDefine& define : state.options.defines) {
         LineFields fields = split_fields(define.name + " = " + define.value);
-        StatementFields statement{fields.label.view(), fields.opcode.view(), fields.operand.view(),
-                                  fields.comment.view(), fields.keyword_index};
+        StatementFields statement;
+        statement.label = fields.label.view();
+        statement.opcode = fields.opcode.view();
+        statement.operand = fields.operand.view();
+        statement.comment = fields.comment.view();
+        statement.keyword_index = fields.keyword_index;
+        statement.opcode_row = fields.keyword_index;
         dispatch_statement(state, statement);
     }
     // Nothing of these statements is listed or written.
@@ -25,3 +32,5 @@ void define_command_line_equates(AsmState& state) {
     diagnostics.line_number = line_number;
     diagnostics.subline_number = subline_number;
 }
+
+} // namespace vorn

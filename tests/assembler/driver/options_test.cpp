@@ -13,6 +13,8 @@
 #include "driver/assembler.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 struct Outcome {
@@ -327,3 +329,17 @@ TEST(LongOptions, ProgramSplitsItsStreams) {
     EXPECT_EQ(help_err, "");
     fs::remove_all(directory);
 }
+
+// Faults in a file found through -I name it with its directory.
+TEST(IncludeDirs, FaultsNameTheFileWithItsDirectory) {
+    MemoryFileSystem files;
+    files.put("main.asm", " .include \"bad.s\"\n");
+    files.put("inc/bad.s", " nop\n lda missing\n");
+    Outcome result = run(files, {"-I", "inc", "main"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.errors.find("inc/bad.s:2:2: error: symbol not found [150]\n"),
+              std::string::npos)
+        << result.errors;
+}
+
+} // namespace vorn

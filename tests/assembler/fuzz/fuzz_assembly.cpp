@@ -8,6 +8,8 @@
 
 #include "driver/assembler.hpp"
 
+using namespace vorn;
+
 namespace {
 
 struct Outcome {

@@ -9,6 +9,8 @@
 #include "output/checksum.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 struct Outcome {
@@ -102,7 +104,7 @@ TEST(FixChecksum, ImageLargerThanDeclaredGoesToTheNextPowerOfTwo) {
         {" .org $8000\n", 5, 0x9C40, 0x10000, 0x7FC0},              // 40000 bytes, 32 KB declared
         {" .org $8000\n", 0, 0x8000, 0x8000, 0x7FC0},               // exactly 32 KB already
         {" .org $8000\n", 8, 0x30000, 0x40000, 0x7FC0},             // 192 KB: 256 KB holds it
-        {" .org $C00000\n .hirom on\n", 3, 0x100, 0x10000, 0xFFC0}, // HiROM first bank
+        {" .hirom on\n .org $C00000\n", 3, 0x100, 0x10000, 0xFFC0}, // HiROM first bank
         {" .org $8000\n", 0xFF, 0x100, 0x8000, 0x7FC0},             // beyond 16 MB: warned
     };
     for (const Case& c : cases) {
@@ -113,6 +115,7 @@ TEST(FixChecksum, ImageLargerThanDeclaredGoesToTheNextPowerOfTwo) {
         expect_valid_checksum(fixed.object, c.header);
         EXPECT_EQ(fixed.errors.find("warning") != std::string::npos, c.size_value == 0xFF)
             << fixed.errors;
+        EXPECT_EQ(fixed.errors.find("[checksum]\n") != std::string::npos, c.size_value == 0xFF);
         EXPECT_EQ(fixed.exit_status, 0);
     }
 }
@@ -125,9 +128,9 @@ TEST(FixChecksum, WithoutACartridgeHeaderOnlyWarns) {
         int exit_status;
     };
     const std::string warning = "vorn: warning: --fix-checksum: no cartridge header was written, "
-                                "so there is no checksum to fix\n";
+                                "so there is no checksum to fix [checksum]\n";
     const std::string error = "vorn: error: --fix-checksum: no cartridge header was written, "
-                              "so there is no checksum to fix\n";
+                              "so there is no checksum to fix [checksum]\n";
     const Case cases[] = {
         {" .org $8000\n nop\n", {"--fix-checksum"}, warning, 0},
         // A start address without a fixed header place: the header is refused.
@@ -152,3 +155,5 @@ TEST(FixChecksum, PaddedSizes) {
     EXPECT_EQ(padded_rom_size(14, 0x8000), 0x1000000u);
     EXPECT_EQ(padded_rom_size(15, 0x18000), 0x20000u);
 }
+
+} // namespace vorn

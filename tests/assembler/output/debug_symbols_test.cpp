@@ -10,6 +10,8 @@
 #include "output/debug_symbols.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 struct MlbEntry {
@@ -246,3 +248,5 @@ TEST(DebugSymbols, EquatePlaces) {
         EXPECT_EQ(place->offset, c.place->offset) << std::hex << c.value;
     }
 }
+
+} // namespace vorn

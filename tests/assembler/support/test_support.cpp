@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
-#include "driver/assembler.hpp"
 #include "base/ext_store.hpp"
+#include "driver/assembler.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
+
+namespace vorn {
 
 TestAssembler::TestAssembler(int pass, std::uint32_t budget_kb)
     : state_holder(std::make_unique<AsmState>(console, files, budget_kb)), state(*state_holder) {
@@ -23,12 +25,15 @@ TestAssembler::~TestAssembler() = default;
 RunResult run_in_memory(MemoryFileSystem& files, const std::vector<std::string>& arguments,
                         std::uint32_t budget_kb) {
     std::ostringstream console;
+    std::ostringstream errors;
     RunOptions options;
     options.store_budget_kb = budget_kb;
     options.clock = [] { return 0; };
+    options.errors = &errors;
     RunResult result;
     result.exit_status = run_assembler(arguments, console, files, options);
     result.console = console.str();
+    result.errors = errors.str();
     return result;
 }
 
@@ -59,3 +64,5 @@ std::vector<int> reported_codes(const std::string& console) {
         codes.push_back(std::stoi(console.substr(at + 7)));
     return codes;
 }
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include "base/asm_state.hpp"
 #include "base/file_system.hpp"
 
+namespace vorn {
+
 // An assembler state over an in-memory file system with its three stores
 // allocated, as after start-up, in the given pass.
 struct TestAssembler {
@@ -26,6 +28,7 @@ struct TestAssembler {
 struct RunResult {
     int exit_status = 0;
     std::string console;
+    std::string errors; // standard error
 };
 
 // Runs the assembler over the files, with a fixed clock (0.0 seconds).
@@ -41,3 +44,5 @@ std::string hex_bytes(const std::vector<std::uint8_t>& bytes); // "A9 34 12"
 
 // The codes of the error reports in a console transcript ("..., error #C - ..."), in order.
 std::vector<int> reported_codes(const std::string& console);
+
+} // namespace vorn
