@@ -285,12 +285,19 @@ TEST(Defines, AreCheckedAsSourceEquatesAre) {
     struct Case {
         std::vector<std::string> arguments;
         std::string report;
+        std::string errors;
     };
     const Case cases[] = {
-        {{"-d", "--define", "X=NOWHERE", "game"}, "line #0 sub #0, error #150 - symbol not found"},
-        {{"-d", "--define", "X=1/0", "game"}, "line #0 sub #0, error #105 - division by zero"},
+        {{"-d", "--define", "X=NOWHERE", "game"},
+         "line #0 sub #0, error #150 - symbol not found",
+         "vorn: error: symbol not found [150]\nvorn: note: in --define X=NOWHERE\n"},
+        {{"-d", "--define", "X=1/0", "game"},
+         "line #0 sub #0, error #105 - division by zero",
+         "vorn: error: division by zero [105]\nvorn: note: in --define X=1/0\n"},
         // The source defining the same name is a duplicate, as a second equate would be.
-        {{"-d", "--define", "START", "game"}, "line #1 sub #1, error #151 - duplicate symbol"},
+        {{"-d", "--define", "START", "game"},
+         "line #1 sub #1, error #151 - duplicate symbol",
+         "game.asm:1:1: error: duplicate symbol [151]\n"},
     };
     for (const Case& c : cases) {
         MemoryFileSystem files;
@@ -299,6 +306,7 @@ TEST(Defines, AreCheckedAsSourceEquatesAre) {
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_NE(result.console.find(c.report + "\n"), std::string::npos) << result.console;
         EXPECT_NE(result.console.find("errors=1\n"), std::string::npos) << result.console;
+        EXPECT_EQ(result.errors, c.errors);
     }
 }
 
