@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks a man page: man renders it without warnings, and it agrees with the usage
-that the program prints when run without arguments (synopsis and every option)."""
+that the program prints when run without arguments (synopsis and every option);
+with --check-help, every option that "PROGRAM --help" lists is named on the page."""
 
 import argparse
 import os
@@ -17,6 +18,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--check-help", action="store_true")
     args = parser.parse_args()
     failures = []
 
@@ -49,6 +51,20 @@ def main():
                 failures.append(f"the page does not say {text!r} (usage line {line.strip()!r})")
     if checked < 2:
         failures.append("no usage lines found in the program's output")
+
+    if args.check_help:
+        listed = subprocess.run([args.program, "--help"], stdout=subprocess.PIPE,
+                                timeout=60).stdout.decode()
+        # The option column: lines that start with two blanks and a "-".
+        names = set()
+        for line in listed.split("\n"):
+            if re.match(r"  -", line):
+                names.update(re.findall(r"(?<![\w-])(--?[A-Za-z][\w-]*)", line.split("   ")[0]))
+        if len(names) < 2:
+            failures.append("no options found in the output of --help")
+        for name in sorted(names):
+            if not re.search(r"(?<![\w-])" + re.escape(name.lower()) + r"(?![\w-])", page):
+                failures.append(f"the page does not name the option {name} of --help")
 
     for failure in failures:
         print(failure)
