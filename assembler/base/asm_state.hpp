@@ -81,9 +81,9 @@ struct SymbolState {
     // once; the records of other names defined since the last merge wait in
     // pending and join the index only when positions are first needed, so a
     // pass-1 definition costs no search.
-    std::vector<std::uint8_t> index_low;
-    std::vector<std::uint8_t> index_high;
-    std::vector<std::uint16_t> pending;
+    // The index holds one entry per record that is not pending.
+    std::vector<std::uint32_t> index;
+    std::vector<std::uint32_t> pending;
     // Pending records whose keys sort before every '+' key, and before every
     // '-' key: what the positions of relative labels count beyond the index.
     std::uint32_t pending_before_plus = 0;
@@ -97,27 +97,32 @@ struct SymbolState {
     // the last search for such a name ended, where the next one starts.
     std::array<std::uint32_t, 1024> search_ends{};
     // Open-addressing hash of record numbers by name and module, for the
-    // names that are not relative labels; lookups then need no search.
-    std::vector<std::uint16_t> hash_slots;
+    // names that are not relative labels; lookups then need no search. A
+    // power of two in size, at most half full: it doubles as symbols come.
+    std::vector<std::uint32_t> hash_slots;
     // Pass 3 only: the value a statement read for a record before the record
-    // was defined in pass 3, for the phase-error check.
+    // was defined in pass 3, for the phase-error check; by record number,
+    // sized on first use in pass 3.
     std::vector<std::int32_t> pass3_read_value;
     std::vector<std::uint8_t> pass3_read;
     // By statement number: record number + 1 of the symbol first defined
     // there (0 = none). Statement numbers run alike in every pass, so a later
     // pass finds the symbol without a search; a hint is checked before use.
-    std::vector<std::uint16_t> definition_hints;
+    std::vector<std::uint32_t> definition_hints;
 };
 
 // Expressions already read, by their text: the terms and operators of each,
 // with the constant values and symbol record numbers found, so that a later
 // pass evaluates them without reading the text again.
 struct EvalCacheState {
-    std::vector<std::uint32_t> slots; // offset + 1 of an entry in pool; 0 = empty
-    // Entries one after the other in pool_size bytes; the buffer is allocated
-    // whole on first use and not cleared: an entry's bytes are all written
-    // before they are read.
-    std::unique_ptr<std::uint8_t[]> pool;
+    // Offset + 1 of an entry in the pool; 0 = empty. A power of two in size,
+    // at most half full: it doubles as entries come.
+    std::vector<std::uint32_t> slots;
+    // Entries one after the other in pool_size bytes, kept in chunks of a
+    // fixed size that are added as needed, so that entries never move. A
+    // chunk is not cleared: an entry's bytes are all written before they are
+    // read.
+    std::vector<std::unique_ptr<std::uint8_t[]>> pool;
     std::size_t pool_size = 0;
     std::uint32_t entries = 0;
     // Each pass reads the texts in the order of the one before: the entry after

@@ -72,6 +72,7 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
     state->clock = options.clock ? options.clock : Clock(system_time_stamp);
     state->errors = options.errors;
     state->store.detect();
+    state->store.allow_growth(options.grow_stores);
     console << "\nVORN assembler v" << vorn_version
             << "\n65C816 cross-assembler for SNES programs\n\n";
     parse_command_line(*state, arguments);

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     RealFileSystem files;
     RunOptions options;
     options.errors = &std::cerr;
+    options.grow_stores = true;
     int status = run_assembler(arguments, std::cout, files, options);
     std::cout.flush();
     return std::cout ? status : 2;

@@ -31,7 +31,9 @@ std::vector<std::string> statistics_lines(const AsmState& state) {
         "errors=" + number(state.diagnostics.error_count),
         "lines=" + number(state.options.lines_read),
         "statements=" + number(state.options.statements_stored),
-        "symbols=" + number(state.symbols.count) + "/" + number(max_symbols),
+        // The capacity of a store grown past its start-up size is the grown one.
+        "symbols=" + number(state.symbols.count) + "/" +
+            number(state.symbols.count > max_symbols ? state.symbols.capacity : max_symbols),
         "modules=" + number(state.modules.count) + "/" + number(state.modules.capacity),
         "source=" + number(state.lines.end) + "/" + number(state.lines.capacity),
     };

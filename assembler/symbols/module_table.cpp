@@ -15,6 +15,21 @@ namespace vorn {
 namespace {
 
 constexpr std::uint32_t min_useful_capacity = 16;
+// Module numbers are stored in 16 bits with each local symbol.
+constexpr std::uint32_t max_grown_modules = 65536;
+
+// Room for one more record past a full store, where the store may grow.
+void grow_for_one_more(AsmState& state) {
+    ModuleState& modules = state.modules;
+    if (!modules.allocated || modules.count >= max_grown_modules) return;
+    std::size_t end = (static_cast<std::size_t>(modules.count) + 1) * module_record_size;
+    if (!state.store.grow(modules.handle, end)) return;
+    modules.block_bytes = state.store.block_size(modules.handle);
+    modules.capacity =
+        std::max(modules.capacity,
+                 std::min(max_grown_modules,
+                          modules.block_bytes / static_cast<std::uint32_t>(module_record_size)));
+}
 
 // Where each field of a stored module record lies (little-endian).
 struct ModuleLayout {
@@ -125,6 +140,7 @@ ErrorCode define_module(AsmState& state, std::string_view name) {
     std::int32_t found = modules.capacity == 0 ? -1 : find_module(state, name);
     if (found < 0) {
         // A full store refuses only names it has not recorded yet.
+        if (modules.capacity != 0 && modules.count >= modules.capacity) grow_for_one_more(state);
         if (modules.capacity == 0 || modules.count >= modules.capacity) {
             diagnose(state, errors::too_many_modules, status);
             return status;
