@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,14 @@
 #include "base/short_text.hpp"
 
 namespace vorn {
+
+// A hash of texts that finds std::string keys by std::string_view.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
 
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;
@@ -146,6 +155,8 @@ struct ModuleState {
     std::uint32_t count = 0;
     std::uint32_t current = 0;
     char local_symbol_char = '@';
+    // Module numbers by name, for the records in the store.
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> numbers;
 };
 
 struct EncoderState {

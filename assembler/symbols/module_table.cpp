@@ -92,6 +92,7 @@ bool init_module_table(AsmState& state) {
     modules.block_bytes = allocated ? static_cast<std::uint32_t>(kilobytes) * 1024 : 0;
     modules.count = 0;
     modules.current = 0;
+    modules.numbers.clear();
     define_module(state, "");
     return allocated;
 }
@@ -102,6 +103,7 @@ void release_module_table(AsmState& state) {
     modules.allocated = false;
     modules.handle = 0;
     modules.block_bytes = 0;
+    modules.numbers.clear();
 }
 
 ModuleRecord read_module(AsmState& state, std::uint32_t number) {
@@ -122,14 +124,9 @@ ModuleRecord read_module(AsmState& state, std::uint32_t number) {
 std::int32_t find_module(AsmState& state, std::string_view name) {
     ModuleState& modules = state.modules;
     if (modules.capacity == 0) return -1;
-    // Compared in place in the store: one scan, no record copies.
-    const std::uint8_t* block = state.store.block_data(modules.handle);
-    if (block == nullptr) return -1;
-    for (std::uint32_t number = 0; number < modules.count; ++number) {
-        if (stored_module_name(block + number * module_record_size) == name)
-            return static_cast<std::int32_t>(number);
-    }
-    return -1;
+    // Names are unique in the store: a name is recorded only when not found.
+    auto found = modules.numbers.find(name);
+    return found == modules.numbers.end() ? -1 : static_cast<std::int32_t>(found->second);
 }
 
 ErrorCode define_module(AsmState& state, std::string_view name) {
@@ -150,6 +147,7 @@ ErrorCode define_module(AsmState& state, std::string_view name) {
         record.pass = static_cast<std::uint8_t>(state.pass);
         record.statement = state.lines.statement_number;
         write_module(state, modules.count, record);
+        modules.numbers.emplace(std::string(name), modules.count);
         modules.current = modules.count;
         ++modules.count;
         return status;
