@@ -157,8 +157,11 @@ std::uint8_t* cache_insert(AsmState& state, const CacheMiss& miss, std::string_v
 
 } // namespace
 
-void allocate_cache(EvalCacheState& cache) {
-    cache.slots.assign(initial_cache_slots, 0);
+void allocate_cache(EvalCacheState& cache, std::int32_t statements) {
+    std::size_t size = initial_cache_slots;
+    while (size < 2 * static_cast<std::size_t>(std::max(statements, 0)))
+        size *= 2;
+    cache.slots.assign(size, 0);
 }
 
 EvalResult cache_and_evaluate(AsmState& state, const CacheMiss* miss, std::string_view flat,

@@ -204,13 +204,13 @@ struct CacheEntry {
 // The value of a cached text, straight from the entry's bytes.
 EvalResult cached_value(AsmState& state, const CacheEntry& entry);
 
-// The first slots, on first use; the pool's chunks come with the entries.
-[[gnu::cold]] void allocate_cache(EvalCacheState& cache);
+// The first slots, on first use, sized for about one entry for each of the
+// statements stored; the pool's chunks come with the entries.
+[[gnu::cold]] void allocate_cache(EvalCacheState& cache, std::int32_t statements);
 
 // The entry the hash finds for the text of miss.key, or one with a null base
 // and the free slot in miss.
 inline CacheEntry hashed_entry(EvalCacheState& cache, CacheMiss& miss) {
-    if (cache.slots.empty()) allocate_cache(cache);
     const std::size_t mask = cache.slots.size() - 1;
     std::size_t slot = cache_hash(miss.key) & mask;
     for (; cache.slots[slot] != 0; slot = (slot + 1) & mask) {
@@ -232,6 +232,7 @@ inline CacheEntry hashed_entry(EvalCacheState& cache, CacheMiss& miss) {
 // entry after the one last used is tried first, then the hash.
 inline CacheEntry cached_entry(AsmState& state, CacheMiss& miss) {
     EvalCacheState& cache = state.eval_cache;
+    if (cache.slots.empty()) allocate_cache(cache, state.options.statements_stored);
     if (cache.cursor_pass != state.pass) {
         cache.cursor_pass = state.pass;
         cache.cursor = 0;

@@ -48,7 +48,12 @@ void reserve_hash_slot(AsmState& state) {
     std::size_t size = symbols.hash_slots.size();
     if (size >= initial_hash_size && 2 * (static_cast<std::size_t>(symbols.count) + 1) <= size)
         return;
-    std::size_t grown = std::max(initial_hash_size, 2 * size);
+    // The first size is about what the statements stored could define: one
+    // symbol for every four of them.
+    std::size_t first = initial_hash_size;
+    while (first < static_cast<std::size_t>(std::max(state.options.statements_stored, 0)) / 2)
+        first *= 2;
+    std::size_t grown = size == 0 ? first : 2 * size;
     while (2 * (static_cast<std::size_t>(symbols.count) + 1) > grown)
         grown *= 2;
     symbols.hash_slots.assign(grown, empty_slot);
