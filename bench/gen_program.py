@@ -1170,7 +1170,13 @@ class Program:
         """Several statements on one line, with ' :' and '\\' separators."""
         rng = self.rng
         self.sync_peer_widths()
-        parts = [self.random_plain_instruction() for _ in range(rng.randint(2, 3))]
+        # Each part is made at its own pc (the per instruction's room depends on it).
+        start = self.pc
+        parts = []
+        for _ in range(rng.randint(2, 3)):
+            parts.append(self.random_plain_instruction())
+            self.pc += parts[-1][3]
+        self.pc = start
         v = parts[0][0].strip()
         for p in parts[1:]:
             v += rng.choice([" : ", " \\ ", " :", "\\"]) + p[0].strip()

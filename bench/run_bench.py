@@ -201,8 +201,8 @@ def prepare(vorn, work, size, seed, profile):
     program.write(directory)
     jobs = assembler_jobs(vorn, directory, with_ca65=size < LARGE)
     length = check_outputs(directory, jobs)
-    print("%s, %d statements (seed %d): %d bytes, identical in all %s"
-          % (profile, size, seed, length, "three" if size < LARGE else "two"))
+    print("%s, %d statements (seed %d): %d bytes, identical in %s"
+          % (profile, size, seed, length, "all three" if size < LARGE else "both"))
     sys.stdout.flush()
     return jobs
 
