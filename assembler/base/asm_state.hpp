@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/block_modes.hpp"
 #include "base/diagnostics.hpp"
 #include "base/ext_store.hpp"
+#include "base/file_name.hpp"
 #include "base/file_system.hpp"
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
@@ -32,33 +34,73 @@ struct TextHash {
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;
 
+// An equate the command line defines before the first statement of every
+// pass: NAME upper-cased as the line splitter does, VALUE an expression.
+struct CommandLineDefine {
+    std::string name;
+    std::string value;
+};
+
 struct OptionState {
     bool symbols_on = false;
     bool display_on = false;
     bool listing_on = false;
     bool smc_on = false;
-    ShortText source_name;
-    ShortText object_name;
-    ShortText smc_name;
-    ShortText symbol_name;
-    ShortText listing_name;
+    FileName source_name;
+    FileName object_name;
+    FileName smc_name;
+    FileName symbol_name;
+    FileName listing_name;
+    FileName mlb_name;        // with --debug-symbols: base + ".mlb"
+    FileName cpu_symbol_name; // and base + ".cpu.sym"
     std::int32_t start_time = 0;
     std::int32_t end_time = 0;
     std::int32_t lines_read = 0;
     std::int32_t statements_stored = 0;
     // Long options; none of them changes what the letter options write.
-    bool no_warnings = false;              // --no-warnings
-    bool werror = false;                   // --werror: warnings count as errors
-    bool debug_symbols = false;            // --debug-symbols
-    bool fix_checksum = false;             // --fix-checksum
-    std::vector<std::string> include_dirs; // -I DIR, in the order given
-    std::vector<std::string> defines;      // --define NAME=VALUE, as given
+    bool no_warnings = false;               // --no-warnings
+    bool werror = false;                    // --werror: warnings count as errors
+    bool debug_symbols = false;             // --debug-symbols
+    bool fix_checksum = false;              // --fix-checksum
+    std::vector<std::string> include_dirs;  // -I DIR, in the order given
+    std::vector<CommandLineDefine> defines; // --define NAME=VALUE, in the order given
 };
 
 struct DiagnosticState {
     std::int16_t error_count = 0;
     std::int32_t line_number = 0;
     std::uint8_t subline_number = 0;
+    // The number the loader gave the statement being handled (from 1; 0 none):
+    // the key of its position in SourceMapState::positions.
+    std::int32_t statement = 0;
+    std::int32_t warning_count = 0; // warnings written in pass 3
+};
+
+// Where a stored statement stands in its own file.
+struct SourcePosition {
+    std::int32_t line;  // physical line of its file, from 1
+    std::uint16_t file; // index into SourceMapState::files
+    // Where the statement starts, from 1, with indented_label_mark when its
+    // label word stands after the first column without a ':'.
+    std::uint16_t column;
+};
+inline constexpr std::uint16_t indented_label_mark = 0x8000;
+
+struct SourceMapState {
+    std::vector<std::string> files; // each source file as it was opened
+    // By statement number, entries 1 to count; not cleared, as every entry is
+    // written before it is read.
+    std::unique_ptr<SourcePosition[]> positions;
+    std::size_t capacity = 0;
+    std::size_t count = 0;
+    // While loading: the file being read and its current physical line.
+    std::uint16_t file = 0;
+    std::int32_t line = 0;
+
+    const SourcePosition* find(std::int32_t statement) const {
+        auto index = static_cast<std::size_t>(statement);
+        return statement > 0 && index <= count ? &positions[index] : nullptr;
+    }
 };
 
 struct LineStoreState {
@@ -164,6 +206,12 @@ struct EncoderState {
     bool index_16 = true;
     bool auto_detect_widths = false;
     bool optimize_addresses = false;
+    // The widths the last REP and SEP asked for, followed whatever the
+    // detection, with the statements that asked (0: the width at the start).
+    bool asked_memory_16 = true;
+    bool asked_index_16 = true;
+    std::int32_t asked_memory_at = 0;
+    std::int32_t asked_index_at = 0;
     char bracket_open = '(';
     char bracket_close = ')';
 };
@@ -177,13 +225,14 @@ struct StatementState {
     bool show_value_pending = false;
     std::int32_t shown_value = 0;
     bool force_list = false;
-    ShortText binary_file_name;
+    FileName binary_file_name;
 };
 
 struct ConditionalState {
     std::int32_t depth = 0;
     // State byte of each open level (index = level - 1); grows as needed.
     std::vector<std::uint8_t> levels;
+    std::vector<std::int32_t> opened_at; // the statement that opened each level
 };
 
 struct BaseEntry {
@@ -207,6 +256,9 @@ struct MacroFrame {
     // The first characters of the non-empty parameter names: a field holding
     // none of them is left as it is.
     std::array<bool, 256> name_starts{};
+    std::int32_t call_statement = 0;      // the statement that called
+    std::int32_t definition_position = 0; // record position of the ".MACRO"
+    ShortText name;
 };
 
 // A ".MACRO" record as a call reads it: where reading it leaves the line
@@ -216,6 +268,7 @@ struct MacroDefinition {
     std::int32_t next_position = 0;
     std::int32_t line_number = 0;
     std::uint8_t subline_number = 0;
+    std::int32_t statement = 0;
     bool usable = false; // a ".MACRO" record with a list of at most 32 names
     std::uint8_t name_count = 0;
     std::string names;
@@ -229,6 +282,12 @@ struct MacroState {
     // The label, opcode and operand of the statement read last, where
     // parameters were replaced in them.
     std::array<ShortText, 3> substituted;
+    // A call being set up: its statement, named by a note when its
+    // definition is reported (0 otherwise).
+    std::int32_t pending_call = 0;
+    ShortText pending_name;
+    // (definition position, parameter index) pairs already warned about.
+    std::unordered_set<std::uint64_t> warned_parameters;
 };
 
 struct InterruptVectors {
@@ -252,11 +311,36 @@ struct CartridgeInfo {
     std::uint8_t version = 0;
 };
 
+// The key of a symbol by its name (as stored, at most 32 characters) and module.
+inline std::string debug_label_key(std::string_view name, std::uint32_t module) {
+    return std::to_string(module) + ':' + std::string(name);
+}
+
 struct OutputState {
     InterruptVectors vectors;
     bool vectors_defined = false;
     CartridgeInfo cartridge;
     bool cartridge_defined = false;
+    // With --debug-symbols, pass 3: the object offset of each label (where
+    // its first byte goes), by debug_label_key of its name and module.
+    std::unordered_map<std::string, std::uint64_t> label_offsets;
+};
+
+// Object bytes of pass 3 that lie where a vector table or cartridge header
+// may be written afterwards.
+struct ObjectAreaWrite {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::int32_t statement = 0;
+};
+
+// What the checks behind the warnings remember during a pass.
+struct CheckState {
+    // The statement that entered the block mode in force (not normal).
+    std::int32_t block_statement = 0;
+    std::int32_t block_line_number = 0;
+    std::uint8_t block_subline = 0;
+    std::vector<ObjectAreaWrite> area_writes;
 };
 
 struct AsmState {
@@ -286,6 +370,8 @@ struct AsmState {
     ControlState control;
     MacroState macros;
     OutputState output;
+    SourceMapState sources;
+    CheckState checks;
 
     std::unique_ptr<OutputFile> listing_file; // pass 3, when listing_on
     std::unique_ptr<OutputFile> object_file;  // from the start of pass 3

@@ -42,7 +42,9 @@ void release_all(AsmState& state) {
     }
 }
 
-int assemble(AsmState& state) {
+} // namespace
+
+int run_assembly(AsmState& state) {
     if (!allocate_line_store(state)) {
         state.console << "not enough memory.\n";
         return 1;
@@ -61,13 +63,27 @@ int assemble(AsmState& state) {
     run_passes(state);
     state.options.end_time = state.clock();
     print_elapsed(state);
-    return state.diagnostics.error_count == 0 ? 0 : 1;
+    bool failed = state.diagnostics.error_count != 0 ||
+                  (state.options.werror && state.diagnostics.warning_count != 0);
+    return failed ? 1 : 0;
 }
-
-} // namespace
 
 int run_assembler(const std::vector<std::string>& arguments, std::ostream& console,
                   FileSystem& files, const RunOptions& options) {
+    CommandLine line = read_command_line(arguments);
+    switch (line.request) {
+    case CommandLine::Request::help:
+        console << help_text();
+        return 0;
+    case CommandLine::Request::version:
+        console << version_text();
+        return 0;
+    case CommandLine::Request::mistake:
+        if (options.errors != nullptr) *options.errors << mistake_text(line.mistake);
+        return 1;
+    case CommandLine::Request::assemble:
+        break;
+    }
     auto state = std::make_unique<AsmState>(console, files, options.store_budget_kb);
     state->clock = options.clock ? options.clock : Clock(system_time_stamp);
     state->errors = options.errors;
@@ -75,12 +91,16 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
     state->store.allow_growth(options.grow_stores);
     console << "\nVORN assembler v" << vorn_version
             << "\n65C816 cross-assembler for SNES programs\n\n";
-    parse_command_line(*state, arguments);
+    bool names_usable = parse_command_line(*state, line);
     state->options.start_time = state->clock();
     int status = arguments.empty() ? 0 : 1;
+    if (!names_usable) {
+        console << '\n';
+        return 1;
+    }
     if (!state->options.source_name.empty()) {
         try {
-            status = assemble(*state);
+            status = run_assembly(*state);
         } catch (const IoFailure& failure) {
             if (!failure.reported()) {
                 console << "Runtime error " << failure.code() << ": " << failure.what() << '\n';

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::int32_t hundredths_per_day = 8640000;
 
-std::unique_ptr<OutputFile> create_output(AsmState& state, const ShortText& name) {
+std::unique_ptr<OutputFile> create_output(AsmState& state, const FileName& name) {
     return std::make_unique<OutputFile>(state.files.create(name.str()), name.str());
 }
 

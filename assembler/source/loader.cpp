@@ -1,16 +1,20 @@
 #include "source/loader.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/asm_state.hpp"
+#include "base/diagnostic_sink.hpp"
+#include "base/include_search.hpp"
 #include "base/quoted_text.hpp"
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
 #include "source/line_record.hpp"
+#include "source/source_positions.hpp"
 
 namespace vorn {
 
@@ -60,6 +64,11 @@ class LineReader {
         return true;
     }
 
+    // For a line next returned: whether its tabs were expanded, and then the
+    // line as it was read.
+    bool expanded(std::string_view line) const { return line.data() == expanded_.data(); }
+    std::string_view raw() const { return raw_; }
+
   private:
     // The first LF or CR from position_ on, or filled_.
     std::size_t line_end() const { return find(position_, next_cr_, '\n'); }
@@ -75,6 +84,7 @@ class LineReader {
     }
 
     std::string_view expand(std::string_view line) {
+        raw_ = line;
         expanded_ = expand_tabs(line);
         return expanded_.view();
     }
@@ -109,9 +119,10 @@ class LineReader {
     bool at_end_ = false;
     ShortText spill_;
     ShortText expanded_;
+    std::string_view raw_;
 };
 
-int load_file(AsmState& state, std::string_view name, bool fold_case);
+int load_file(AsmState& state, std::string_view name, bool fold_case, bool included);
 
 // Loads an included file and follows the blocks; -1 ends this file's load.
 // The loader reads a macro body as plain lines, so each statement is taken
@@ -123,18 +134,41 @@ int act_on_statement(AsmState& state, const LineFields& fields) {
         ShortText name(strip_quotes(fields.operand));
         if (state.lines.include_depth < max_include_depth) {
             ++state.lines.include_depth;
-            if (load_file(state, name, !starts_quoted(fields.operand)) == -1) {
+            if (load_file(state, name, !starts_quoted(fields.operand), true) == -1) {
                 state.console << "error reading " << name.view() << ".\n";
                 return -1;
             }
         } else {
             state.console << "error, source includes>" << max_include_depth << ".\n";
+            std::string text(error_message(errors::too_many_includes));
+            text += " [";
+            text += std::to_string(errors::too_many_includes);
+            text += ']';
+            report_statement(state, state.lines.statement_number, Severity::error, text, false);
             return -1;
         }
     } else if (changes_block_mode(row)) {
         state.block_mode = block_mode_after(row, block_modes::normal);
     }
     return 0;
+}
+
+// A file that cannot be loaded, on standard error: named at the statement
+// that includes it, or alone for the main source.
+void report_load_failure(AsmState& state, std::string_view name, std::string_view reason) {
+    bool included = state.lines.include_depth > 0;
+    std::string text = included ? "cannot open include file \"" : "cannot open source file \"";
+    text += name;
+    text += "\": ";
+    text += reason;
+    if (included)
+        report_statement(state, state.lines.statement_number, Severity::error, text, false);
+    else
+        report_plain(state, Severity::error, text);
+}
+
+std::string system_error_text(int code) {
+    return code > 0 && code < io_code::read_failed ? std::strerror(code) : "input/output error";
 }
 
 void store_block_line(AsmState& state, std::string_view line) {
@@ -150,14 +184,24 @@ void store_block_line(AsmState& state, std::string_view line) {
         fields.label.assign(text);
     }
     store_line_record(state, fields);
+    note_statement_position(state, 1);
 }
 
-int load_normal_line(AsmState& state, std::string_view physical_line) {
+// The column of a statement that is a part of the physical line.
+unsigned statement_column(std::string_view physical_line, const LineReader& reader,
+                          std::string_view statement) {
+    auto offset = static_cast<std::size_t>(statement.data() - physical_line.data());
+    if (!reader.expanded(physical_line)) return static_cast<unsigned>(offset + 1);
+    return raw_column(reader.raw(), offset);
+}
+
+int load_normal_line(AsmState& state, std::string_view physical_line, const LineReader& reader) {
     std::string_view line = trim_right_view(trim_left_view(physical_line));
     state.diagnostics.subline_number = 0;
     if (line.empty()) {
         static const LineFields no_fields{};
         store_line_record(state, no_fields);
+        note_statement_position(state, 1);
         return 0;
     }
     while (!line.empty()) {
@@ -165,47 +209,71 @@ int load_normal_line(AsmState& state, std::string_view physical_line) {
         if (statement.empty()) continue;
         LineFields fields = split_fields(statement);
         store_line_record(state, fields);
+        unsigned column = statement_column(physical_line, reader, statement);
+        if (!fields.label.empty() && column > 1 && indented_label_word(statement, fields.label))
+            column |= indented_label_mark;
+        note_statement_position(state, column);
         if (act_on_statement(state, fields) == -1) return -1;
     }
     if (state.block_mode == block_modes::script) store_block_line(state, "");
     return 0;
 }
 
-void load_block_statement_line(AsmState& state, std::string_view physical_line) {
+void load_block_statement_line(AsmState& state, std::string_view physical_line,
+                               const LineReader& reader) {
     std::string_view line = trim_right_view(trim_left_view(physical_line));
     state.diagnostics.subline_number = 0;
     if (line.empty()) return;
     LineFields fields = split_fields(line);
     store_line_record(state, fields);
+    note_statement_position(state, statement_column(physical_line, reader, line));
     state.block_mode = block_mode_after(keyword_row(fields.keyword_index), state.block_mode);
 }
 
-int load_file(AsmState& state, std::string_view name, bool fold_case) {
-    std::string file_name(name);
-    std::optional<std::string> found;
-    if (fold_case) {
-        found = resolve_case(state.files, file_name);
-    } else if (state.files.is_regular_file(file_name)) {
-        found = file_name;
-    }
+// An include is also looked for beside the including file and in the -I
+// directories; the main source is not.
+int load_file(AsmState& state, std::string_view name, bool fold_case, bool included) {
+    static const std::vector<std::string> no_directories;
+    const SourceMapState& holder = state.sources;
+    std::string_view holder_dir = included && holder.file < holder.files.size()
+                                      ? directory_of(holder.files[holder.file])
+                                      : std::string_view{};
+    std::optional<FoundFile> found =
+        find_input_file(state.files, name, fold_case, holder_dir,
+                        included ? state.options.include_dirs : no_directories);
     if (!found) {
+        report_load_failure(state, name, std::strerror(ENOENT));
         --state.lines.include_depth;
         return -1;
     }
-    state.console << "> reading source " << name << '\n';
+    const std::string& file_name = found->shown;
+    state.console << "> reading source " << file_name << '\n';
     int error_code = 0;
-    std::unique_ptr<ByteFile> file = state.files.open_read(*found, error_code);
-    if (!file) throw IoFailure(error_code, "cannot read " + file_name);
+    std::unique_ptr<ByteFile> file = state.files.open_read(found->path, error_code);
+    if (!file) {
+        report_load_failure(state, name, system_error_text(error_code));
+        throw IoFailure(error_code, "cannot read " + file_name);
+    }
+
+    // Positions name this file until it ends, then the including one again.
+    SourceMapState& sources = state.sources;
+    const std::uint16_t outer_file = sources.file;
+    const std::int32_t outer_line = sources.line;
+    // Past 65535 opened files, positions name no file.
+    sources.file = static_cast<std::uint16_t>(std::min<std::size_t>(sources.files.size(), 0xFFFF));
+    if (sources.file != 0xFFFF) sources.files.push_back(found->path);
+    sources.line = 0;
 
     LineReader reader(*file);
     std::string_view line;
     int result = 0;
     while (reader.next(line)) {
         ++state.diagnostics.line_number;
+        ++sources.line;
         switch (state.block_mode) {
         case block_modes::normal:
         case block_modes::macro_body:
-            result = load_normal_line(state, line);
+            result = load_normal_line(state, line, reader);
             break;
         case block_modes::comment:
         case block_modes::script:
@@ -213,7 +281,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
             break;
         case block_modes::interrupts:
         case block_modes::cartridge:
-            load_block_statement_line(state, line);
+            load_block_statement_line(state, line, reader);
             break;
         default:
             break;
@@ -223,8 +291,10 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
             return -1;
         }
     }
+    sources.file = outer_file;
+    sources.line = outer_line;
     file.reset();
-    state.console << "> closing source " << name << '\n';
+    state.console << "> closing source " << file_name << '\n';
     --state.lines.include_depth;
     return 0;
 }
@@ -232,7 +302,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
 } // namespace
 
 int load_source(AsmState& state, std::string_view name) {
-    return load_file(state, name, false);
+    return load_file(state, name, false, false);
 }
 
 } // namespace vorn
