@@ -188,3 +188,28 @@ std::vector<std::string> MemoryFileSystem::list_directory(const std::string& dir
     }
     return names;
 }
+
+NewFile MemoryFileSystem::create_beside(const std::string& name) {
+    std::string below = name + "/";
+    auto after = files_.lower_bound(below);
+    if (after != files_.end() && after->first.compare(0, below.size(), below) == 0)
+        throw IoFailure(EISDIR, "cannot create " + name + ": " + std::strerror(EISDIR));
+    bool failing = std::find(failing_.begin(), failing_.end(), name) != failing_.end();
+    std::string temporary =
+        split_path(name).first + ".vorn-" + std::to_string(++temporaries_) + ".tmp";
+    auto& content = files_[temporary];
+    content.clear();
+    return {std::make_unique<MemoryFile>(content, failing, name), temporary, name};
+}
+
+void MemoryFileSystem::replace(const std::string& temporary, const std::string& target,
+                               const std::string&) {
+    auto found = files_.find(temporary);
+    if (found == files_.end()) return;
+    files_[target] = std::move(found->second);
+    files_.erase(temporary);
+}
+
+void MemoryFileSystem::remove(const std::string& name) noexcept {
+    files_.erase(name);
+}
