@@ -16,6 +16,7 @@
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
 #include "base/ext_store.hpp"
+#include "base/work_limits.hpp"
 
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;
@@ -267,6 +268,7 @@ struct AsmState {
     ControlState control;
     MacroState macros;
     OutputState output;
+    WorkState work;
 
     std::unique_ptr<OutputFile> listing_file; // pass 3, when listing_on
     std::unique_ptr<OutputFile> object_file;  // from the start of pass 3

@@ -13,7 +13,7 @@ struct ErrorRow {
     std::string_view message;
 };
 
-constexpr std::array<ErrorRow, 29> error_table{{
+constexpr std::array<ErrorRow, 33> error_table{{
     {-1, "origin not defined"},
     {100, "missing opening bracket"},
     {101, "missing closing bracket"},
@@ -28,6 +28,7 @@ constexpr std::array<ErrorRow, 29> error_table{{
     {142, "operand out of range, >$ff"},
     {143, "operand out of range, >$ffff"},
     {144, "operand out of range, >$ffffff"},
+    {146, "program counter out of range, >$ffffff"},
     {150, "symbol not found"},
     {151, "duplicate symbol"},
     {152, "phase error"},
@@ -43,6 +44,9 @@ constexpr std::array<ErrorRow, 29> error_table{{
     {201, "too many source includes, max=16"},
     {205, "invalid binary file"},
     {210, "too many base definitions"},
+    {220, "too many statements in one pass, max=2097152"},
+    {221, "too many bytes in one pass, max=67108864"},
+    {222, "too many errors, max=32767"},
 }};
 
 } // namespace

@@ -24,6 +24,7 @@ inline constexpr ErrorCode operand_out_of_range = 141;
 inline constexpr ErrorCode out_of_range_ff = 142;
 inline constexpr ErrorCode out_of_range_ffff = 143;
 inline constexpr ErrorCode out_of_range_ffffff = 144;
+inline constexpr ErrorCode pc_out_of_range = 146;
 inline constexpr ErrorCode symbol_not_found = 150;
 inline constexpr ErrorCode duplicate_symbol = 151;
 inline constexpr ErrorCode phase_error = 152;
@@ -39,6 +40,9 @@ inline constexpr ErrorCode invalid_source_file = 200;
 inline constexpr ErrorCode too_many_includes = 201;
 inline constexpr ErrorCode invalid_binary_file = 205;
 inline constexpr ErrorCode too_many_bases = 210;
+inline constexpr ErrorCode too_many_statements = 220;
+inline constexpr ErrorCode too_many_bytes = 221;
+inline constexpr ErrorCode too_many_errors = 222;
 } // namespace errors
 
 // The message of a code, or an empty view for a code outside the table.

@@ -10,6 +10,7 @@
 #include "statements/conditional.hpp"
 #include "statements/dispatch.hpp"
 #include "statements/macro.hpp"
+#include "statements/work_limits.hpp"
 
 namespace {
 
@@ -130,10 +131,15 @@ std::int32_t advance_pc(std::int32_t pc, std::int32_t length, bool linear) {
 
 std::int16_t process_pass(AsmState& state) {
     reset_pass_state(state);
+    if (start_pass_work(state)) return 0;
     StatementFields fields;
     while (state.lines.position < state.lines.end) {
         ++state.lines.statement_number;
         fetch_statement(state, fields);
+        if (pass_limit_reached(state)) [[unlikely]] {
+            stop_pass(state);
+            break;
+        }
         if (state.macros.depth > 0) substitute_parameters(state, fields);
         std::int32_t listing_number = state.diagnostics.line_number;
         StatementState& statement = state.statement;
@@ -146,6 +152,7 @@ std::int16_t process_pass(AsmState& state) {
             continue;
         }
         statement.force_list = false;
+        if (statement.length > 0 && !accept_statement_bytes(state)) break;
         if (state.pass == 3) {
             if (statement.reserve_pending)
                 std::fill(statement.bytes.begin(), statement.bytes.end(), 0);
