@@ -1,5 +1,7 @@
 #include "base/file_system.hpp"
 
+#include "base/atomic_file.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -124,10 +126,9 @@ std::unique_ptr<ByteFile> RealFileSystem::open_read(const std::string& name, int
     return std::make_unique<StdioFile>(file, name);
 }
 
+// Every output of the program replaces its old version only when complete.
 std::unique_ptr<ByteFile> RealFileSystem::create(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "w+b");
-    if (!file) throw IoFailure(errno != 0 ? errno : io_code::write_failed, "cannot create " + name);
-    return std::make_unique<StdioFile>(file, name);
+    return create_replacing(*this, name);
 }
 
 std::vector<std::string> RealFileSystem::list_directory(const std::string& directory) {

@@ -78,6 +78,7 @@ class RealFileSystem : public FileSystem {
     std::unique_ptr<ByteFile> open_read(const std::string& name, int& error_code) override;
     std::unique_ptr<ByteFile> create(const std::string& name) override;
     std::vector<std::string> list_directory(const std::string& directory) override;
+    // create() is create_replacing(): the old file stays until close().
     // Follows a symbolic link, refuses a directory or a file it may not write, and
     // writes a device in place (atomic_file.cpp).
     NewFile create_beside(const std::string& name) override;

@@ -99,8 +99,10 @@ TEST(AtomicFile, OnDiskReplacesOnlyWhenClosed) {
     struct stat info {};
     ::stat(target.c_str(), &info);
     EXPECT_EQ(info.st_mode & 07777, 0640u) << "the permissions of the old file are kept";
-    {
-        auto file = create_replacing(files, target.string());
+    // Every file the program creates is replaced so, also one created directly.
+    for (bool directly : {false, true}) {
+        auto file =
+            directly ? files.create(target.string()) : create_replacing(files, target.string());
         write_all(*file, "dropped");
     }
     EXPECT_EQ(read_text(target), "new");
