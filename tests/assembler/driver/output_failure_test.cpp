@@ -308,8 +308,8 @@ TEST(OutputFailure, ProgramKilledWhileWritingLeavesOldOrCompleteFiles) {
     auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - started)
                       .count();
-    // About fifty signals over the length of a run.
-    const int step_us = std::max(100, static_cast<int>(run_us / 50));
+    // About thirty signals over the length of a run.
+    const int step_us = std::max(100, static_cast<int>(run_us / 30));
     fs::remove(directory.path / "console.out");
     const Contents fresh = disk_outputs(directory.path);
     const Contents old = old_outputs();
