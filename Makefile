@@ -1,8 +1,9 @@
 # Thin wrapper over CMake.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all demo test sanitize bench clean
+.PHONY: all demo test sanitize bench install clean
 
 all: demo
 
@@ -12,6 +13,7 @@ $(BUILD)/CMakeCache.txt:
 demo: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target vorn pelkor snes_shot
 	sh examples/build-demo.sh $(BUILD) examples/out
+	sh examples/build-game.sh $(BUILD) examples/out
 
 test: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -21,6 +23,11 @@ test: $(BUILD)/CMakeCache.txt
 bench: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target vorn pelkor
 	python3 bench/run_bench.py --build $(BUILD)
+
+# Installs vorn and pelkor with their man pages under $(PREFIX) (DESTDIR is honoured).
+install: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target vorn pelkor
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 sanitize:
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON

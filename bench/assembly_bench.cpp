@@ -8,6 +8,8 @@
 
 #include "driver/assembler.hpp"
 
+using namespace vorn;
+
 namespace {
 
 std::string generate(int statements) {

@@ -7,6 +7,8 @@
 #include "base/asm_state.hpp"
 #include "source/loader.hpp"
 
+using namespace vorn;
+
 int main() {
     std::string source;
     for (int i = 0; source.size() < 2000000; ++i) {

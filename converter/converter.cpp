@@ -4,10 +4,12 @@
 #include "options.hpp"
 #include "palette.hpp"
 #include "pelkor.hpp"
+#include "png_conversion.hpp"
 #include "run_error.hpp"
 #include "tile_map.hpp"
 #include "tile_store.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -19,6 +21,17 @@ namespace {
 constexpr int palette_bar_top = 18;
 constexpr int palette_bar_height = 8;
 constexpr int max_image_rows = canvas_height;
+constexpr int mode7_tile_numbers = 256;
+constexpr std::string_view png_usage =
+    "PNG images: pelkor [options] IMAGE.png [BITPLANES]\n"
+    "  BITPLANES     2, 4 or 8, or 7 for Mode 7 (default 4)\n"
+    "  -o STEM       write STEM.chr, STEM.map and STEM.rgb (default: IMAGE without .png)\n"
+    "  --tile-base=N, --palette-base=N   added to each map word's tile and palette\n"
+    "  --priority    sets the priority bit of each map word\n"
+    "  --palettes=N  at most N palettes (2 and 4 bitplanes, up to 8)\n"
+    "  --no-flip     keep mirrored tiles apart\n"
+    "  --sprite      every tile in grid order, 4 bitplanes, no map\n"
+    "  --preview=FILE.png   the picture rebuilt from the written files\n";
 
 void write_lines(std::ostream& out, const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
@@ -49,8 +62,15 @@ class Conversion {
     void run_normal();
 
     int convert_palette(int limit);
+    PaletteConversion read_palette(int limit);
+    void write_palette(const PaletteConversion& conversion);
     int load_rgb_palette();
-    int load_raw_image();
+    void check_image_width() const;
+    FileContents read_raw_image();
+    int load_raw_image(const FileContents& raw);
+    void warn(const std::string& text) { context_.errors << "pelkor: warning: " << text << '\n'; }
+    void warn_of_dropped_planes();
+    void warn_of_folded_colours();
     TileGrid tile_grid_size() const;
     void show_palette_bar();
     void set_display_palette(const DisplayPalette& palette);
@@ -63,6 +83,9 @@ class Conversion {
     }
     std::vector<std::uint8_t> read(std::string_view extension) {
         return context_.files.read_file(file_name(extension));
+    }
+    FileContents read_prefix(std::string_view extension, std::size_t limit) {
+        return context_.files.read_file_prefix(file_name(extension), limit);
     }
     void write(std::string_view extension, std::span<const std::uint8_t> bytes) {
         context_.files.write_file(file_name(extension), bytes);
@@ -118,10 +141,23 @@ void Conversion::run_redraw() {
 }
 
 void Conversion::run_font() {
-    convert_palette(0);
+    warn_of_dropped_planes();
+    // The palette file is written only once nothing can refuse the font any more.
+    const PaletteConversion palette = read_palette(0);
+    set_display_palette(palette.display);
     const int font_size = options_.font_size;
-    const FontImage image(read(".raw"), options_.image_width, font_size);
+    const std::size_t rows_used =
+        static_cast<std::size_t>(std::max<int>(options_.image_width, 0)) * font_size;
+    std::vector<std::uint8_t> raw;
+    try {
+        raw = read_prefix(".raw", rows_used).bytes;
+    } catch (const RunError&) {
+        write_palette(palette);
+        throw;
+    }
+    const FontImage image(raw, options_.image_width, font_size);
     const FontExtraction font = extract_font(image, font_size, *canvas_, *store_, display());
+    write_palette(palette);
     write(".fnt", font_file_bytes(font.glyphs));
     state_.image_height = font_size;
     state_.tiles_across = state_.tiles_down = SheetGeometry(font_size).tiles_per_side;
@@ -130,8 +166,20 @@ void Conversion::run_font() {
 }
 
 void Conversion::run_normal() {
-    convert_palette(0);
-    state_.image_height = load_raw_image();
+    warn_of_dropped_planes();
+    check_image_width();
+    const PaletteConversion palette = read_palette(0);
+    FileContents raw;
+    try {
+        raw = read_raw_image();
+    } catch (const RunError&) {
+        write_palette(palette); // as the palette step comes first, a missing image leaves it
+        throw;
+    }
+    write_palette(palette);
+    set_display_palette(palette.display);
+    state_.image_height = load_raw_image(raw);
+    warn_of_folded_colours();
     const TileGrid grid = tile_grid_size();
     state_.tiles_across = grid.across;
     state_.tiles_down = grid.down;
@@ -142,22 +190,56 @@ void Conversion::run_normal() {
         store_->remove_duplicate_tiles(state_.tiles_used, options_.bitplanes, *map_);
     store_->draw_map(*canvas_, *map_, grid, options_.bitplanes);
     display().present_canvas();
+    if (options_.mode7 && state_.mapped_tiles > mode7_tile_numbers)
+        warn(std::to_string(state_.mapped_tiles) + " distinct tiles in Mode 7: " +
+             file_name(".map") + " keeps only the low 8 bits of each tile number");
     write_chr(state_.mapped_tiles);
     write(".map", map_file_bytes(*map_, {grid.across, grid.down}, options_.mode7));
 }
 
 int Conversion::convert_palette(int limit) {
-    const PaletteConversion conversion =
-        convert_palette_text(text_of(read(".pal")), limit, options_.bitplanes);
-    write(".rgb", conversion.rgb_file);
+    const PaletteConversion conversion = read_palette(limit);
+    write_palette(conversion);
     set_display_palette(conversion.display);
     return conversion.colours;
 }
 
+PaletteConversion Conversion::read_palette(int limit) {
+    return convert_palette_text(text_of(read(".pal")), limit, options_.bitplanes);
+}
+
+void Conversion::write_palette(const PaletteConversion& conversion) {
+    write(".rgb", conversion.rgb_file);
+}
+
+void Conversion::warn_of_dropped_planes() {
+    const int bitplanes = options_.bitplanes;
+    if (!options_.mode7 && bitplanes != 2 && bitplanes != 4 && bitplanes != 8)
+        warn(std::to_string(bitplanes) + " bitplanes are written as 2: " + file_name(".chr") +
+             " keeps planes 0 and 1 only");
+}
+
+// Pixels whose colour needs more planes than the tile file keeps lose their high bits.
+void Conversion::warn_of_folded_colours() {
+    if (options_.mode7) return;
+    const int kept = 2 * plane_pairs_stored(options_.bitplanes);
+    if (kept >= 8) return;
+    const int colours = 1 << kept;
+    const auto& pixels = canvas_->pixels;
+    if (std::none_of(pixels.begin(), pixels.end(),
+                     [&](std::uint8_t pixel) { return pixel >= colours; }))
+        return;
+    warn(file_name(".raw") + ": colours " + std::to_string(colours) +
+         " and above are folded into " + std::to_string(kept) + " bitplanes");
+}
+
 int Conversion::load_rgb_palette() {
-    const LoadedPalette loaded = load_rgb_bytes(read(".rgb"));
-    if (loaded.bitplanes == 0)
-        throw Refusal{"colour file holds " + std::to_string(loaded.colours) +
+    // A redraw palette holds at most 256 colours: a larger file is refused unread.
+    const FileContents rgb = read_prefix(".rgb", 2 * display_palette_size);
+    const LoadedPalette loaded = load_rgb_bytes(rgb.bytes);
+    const std::uint64_t colours = (rgb.size + 1) / 2;
+    if (loaded.bitplanes == 0 || colours != static_cast<std::uint64_t>(loaded.colours))
+        throw Refusal{"colour file holds " + std::to_string(colours) +
                       " colours; a redraw needs 4, 8, 16, 32, 64 or 256"};
     set_display_palette(loaded.display);
     return loaded.bitplanes;
@@ -170,18 +252,33 @@ void Conversion::set_display_palette(const DisplayPalette& palette) {
     }
 }
 
-// Fills the canvas with the image's rows; returns the row count, a short last row included.
-int Conversion::load_raw_image() {
+void Conversion::check_image_width() const {
     const int width = options_.image_width;
-    if (width < 1 || width > canvas_width)
-        throw Refusal{"x-width " + std::to_string(width) + " does not fit the canvas (1 to " +
-                      std::to_string(canvas_width) + " pixels)"};
-    const std::vector<std::uint8_t> raw = read(".raw");
-    const int rows = static_cast<int>((raw.size() + width - 1) / width);
+    if (width < 1 || width > canvas_width) {
+        const std::string& given = options_.width_parameter;
+        throw Refusal{"x-width " + (given.empty() ? std::to_string(width) : given) +
+                      " does not fit the canvas (1 to " + std::to_string(canvas_width) +
+                      " pixels)"};
+    }
+}
+
+// The rows of the .raw file the canvas can hold; a larger file is refused without being read.
+FileContents Conversion::read_raw_image() {
+    const int width = options_.image_width;
+    FileContents raw = read_prefix(".raw", static_cast<std::size_t>(width) * max_image_rows);
+    const std::uint64_t rows = (raw.size + width - 1) / width;
     if (rows > max_image_rows)
         throw Refusal{"image of " + std::to_string(rows) + " rows at x-width " +
                       std::to_string(width) + " does not fit the canvas (at most " +
                       std::to_string(max_image_rows) + " rows)"};
+    return raw;
+}
+
+// Fills the canvas with the image's rows; returns the row count, a short last row included.
+int Conversion::load_raw_image(const FileContents& file) {
+    const int width = options_.image_width;
+    const std::vector<std::uint8_t>& raw = file.bytes;
+    const int rows = static_cast<int>((raw.size() + width - 1) / width);
     canvas_->clear();
     for (std::size_t offset = 0; offset < raw.size(); ++offset)
         canvas_->set(static_cast<int>(offset % width), static_cast<int>(offset / width),
@@ -207,21 +304,38 @@ void Conversion::write_chr(int count) {
 }
 
 int Conversion::read_chr() {
-    const std::vector<std::uint8_t> chr = read(".chr");
-    const int tiles = chr_tile_count(chr.size(), format());
+    // A file of more tiles than the slots is refused unread.
+    const std::size_t tile_bytes = static_cast<std::size_t>(format().bytes_per_tile());
+    const FileContents chr = read_prefix(".chr", tile_bytes * tile_slot_count);
+    const std::uint64_t tiles = (chr.size + tile_bytes - 1) / tile_bytes;
     if (tiles > tile_slot_count)
         throw Refusal{"tile file holds " + std::to_string(tiles) + " tiles, more than the " +
                       std::to_string(tile_slot_count) + " tile slots"};
-    return store_->read_chr_bytes(chr, format());
+    return store_->read_chr_bytes(chr.bytes, format());
 }
 
 TileGrid Conversion::read_map() {
-    const MapGrid grid = read_map_bytes(read(".map"), options_.mode7, *map_);
+    // The header and the largest grid the map holds; bytes after them are never read.
+    const std::size_t map_limit = 2 + 2 * map_entry_count;
+    const FileContents file = read_prefix(".map", map_limit);
+    MapGrid grid;
+    try {
+        grid = read_map_bytes(file.bytes, options_.mode7, *map_);
+    } catch (RunError& error) {
+        error.detail = "cannot read " + file_name(".map") + ": the file ends before its grid does";
+        throw;
+    }
     return {grid.across, grid.down};
 }
 
 // Runs the chosen mode and prints its summary; returns the exit status.
-int convert(const ConverterOptions& options, const RunContext& context) {
+int convert(const ConverterOptions& options, const RunContext& outer) {
+    if (options.image_parameter.size() > image_name_length)
+        outer.errors << "pelkor: warning: image name " << options.image_parameter << " is cut to "
+                     << image_name_length << " characters: " << options.image_name << '\n';
+    std::ostream none(nullptr);
+    const RunContext context{outer.console, outer.display, outer.files,
+                             outer.errors_share_preview ? none : outer.errors};
     try {
         Conversion conversion(options, context);
         conversion.run();
@@ -230,6 +344,7 @@ int convert(const ConverterOptions& options, const RunContext& context) {
     } catch (const RunError& error) {
         context.display.set_text_mode();
         context.console << "Runtime error " << error.code << '\n';
+        if (!error.detail.empty()) context.errors << "pelkor: " << error.detail << '\n';
         return error.code;
     } catch (const Refusal& refusal) {
         context.display.set_text_mode();
@@ -238,6 +353,7 @@ int convert(const ConverterOptions& options, const RunContext& context) {
     } catch (const std::bad_alloc&) {
         context.display.set_text_mode();
         context.console << "Runtime error " << out_of_memory << '\n';
+        context.errors << "pelkor: out of memory\n";
         return out_of_memory;
     }
 }
@@ -246,10 +362,16 @@ int convert(const ConverterOptions& options, const RunContext& context) {
 
 int run_pelkor(const std::vector<std::string>& arguments, const RunContext& context) {
     write_lines(context.console, banner_lines());
+    if (is_png_command(arguments)) {
+        if (const int status = run_png_conversion(arguments, context); status != 0) return status;
+        context.console << '\n';
+        return 0;
+    }
     if (const auto options = parse_arguments(arguments)) {
         if (const int status = convert(*options, context); status != 0) return status;
     } else {
         write_lines(context.console, usage_lines());
+        context.errors << png_usage;
     }
     context.console << '\n';
     return 0;

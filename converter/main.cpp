@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
             std::signal(signal_number, restore_terminal_and_stop);
         pelkor::TerminalDisplay display(std::cin, std::cout, terminal_size);
-        return pelkor::run_pelkor(arguments, {std::cout, display, files});
+        return pelkor::run_pelkor(
+            arguments, {std::cout, display, files, std::cerr, isatty(STDERR_FILENO) != 0});
     }
     pelkor::HeadlessDisplay display(std::cin, std::cout);
     return pelkor::run_pelkor(arguments, {std::cout, display, files});

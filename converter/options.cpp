@@ -65,7 +65,9 @@ std::optional<ConverterOptions> parse_arguments(const std::vector<std::string>& 
     std::size_t next = 0;
     for (; parameter(next).starts_with('-'); ++next)
         apply_option(parameter(next), options);
-    options.image_name = std::string(parameter(next).substr(0, image_name_length));
+    options.image_parameter = std::string(parameter(next));
+    options.image_name = options.image_parameter.substr(0, image_name_length);
+    options.width_parameter = std::string(parameter(next + 1));
     options.image_width = width_value(parameter(next + 1));
     apply_bitplanes(parameter(next + 2), options);
     return options;

@@ -11,7 +11,9 @@ inline constexpr std::size_t image_name_length = 8;
 
 struct ConverterOptions {
     std::string image_name;
+    std::string image_parameter; // the image as given, before the cut to 8 characters
     std::int16_t image_width = 0;
+    std::string width_parameter; // the x-width as given, for messages
     std::uint8_t bitplanes = 4;
     bool mode7 = false;
     bool redraw = false;

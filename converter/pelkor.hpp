@@ -6,7 +6,7 @@
 #include "file_access.hpp"
 #include "preview_display.hpp"
 
-#include <iosfwd>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,11 @@ struct RunContext {
     std::ostream& console;
     PreviewDisplay& display;
     FileAccess& files;
+    // Warnings and the causes of failures, one line each.
+    std::ostream& errors = std::cerr;
+    // Standard error is the terminal the preview draws on: the raw path then keeps the
+    // terminal as it always showed a run, and writes there only what comes before the preview.
+    bool errors_share_preview = false;
 };
 
 // One whole run for the command line `arguments` (without the program name); returns the

@@ -27,7 +27,14 @@ void HeadlessDisplay::flush_line() {
 
 std::string read_reply(std::istream& in) {
     std::string line;
-    if (!std::getline(in, line)) return {};
+    std::size_t skipped = 0;
+    for (int character; (character = in.get()) != std::char_traits<char>::eof();) {
+        if (character == '\n') break;
+        if (line.size() < max_reply_length)
+            line.push_back(static_cast<char>(character));
+        else if (++skipped == max_reply_skip)
+            break; // an endless line (from /dev/zero, say) ends the reply here
+    }
     if (line.ends_with('\r')) line.pop_back();
     return line;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas.hpp"
+#include "png_image.hpp"
 
 #include <iosfwd>
 #include <string>
@@ -24,6 +25,11 @@ class PreviewDisplay {
     virtual std::string read_line() = 0;
     // Ends the preview; harmless when it is not on, so error paths can always call it.
     virtual void set_text_mode() = 0;
+
+    // Shows a picture of any size in place of the canvas, scaled to the display.
+    virtual void show_picture(const RgbPicture&) {}
+    // True when a person looks at the display and answers it.
+    virtual bool interactive() const { return false; }
 };
 
 // Draws nothing: every text line the preview would show goes to `out`, replies come from `in`.
@@ -47,7 +53,12 @@ class HeadlessDisplay final : public PreviewDisplay {
     std::string pending_;
 };
 
-// Reads one reply line; a trailing CR (from a CR LF file) is dropped.
+inline constexpr std::size_t max_reply_length = 4096;
+inline constexpr std::size_t max_reply_skip = 65536;
+
+// Reads one reply line; a trailing CR (from a CR LF file) is dropped. A reply is cut at
+// max_reply_length characters; the rest of its line is passed over, at most max_reply_skip
+// characters of it, so that no input can grow the reply or hold the run.
 std::string read_reply(std::istream& in);
 
 } // namespace pelkor

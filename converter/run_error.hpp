@@ -6,9 +6,11 @@ namespace pelkor {
 
 // A failed file operation or allocation: the run ends with "Runtime error " + code and that
 // exit status (an errno value for failed opens, 100 read past the end, 101 failed write,
-// 203 out of memory).
+// 203 out of memory). `detail` names the operation, the file and the system's error for
+// standard error ("cannot write img.chr: No space left on device"); empty when there is none.
 struct RunError {
     int code;
+    std::string detail;
 };
 
 inline constexpr int read_past_end = 100;

@@ -28,13 +28,25 @@ void move_to(std::ostream& out, int column, int row) {
 } // namespace
 
 int preview_scale(TerminalSize size) {
+    return preview_scale(size, canvas_width, canvas_height);
+}
+
+int preview_scale(TerminalSize size, int width, int height) {
     const int columns = std::max(size.columns, 1);
     const int rows = std::max(size.rows - 1, 1);
     int scale = 1;
-    while (ceil_div(canvas_width, scale) > columns ||
-           ceil_div(ceil_div(canvas_height, scale), 2) > rows)
+    while (ceil_div(width, scale) > columns || ceil_div(ceil_div(height, scale), 2) > rows)
         ++scale;
     return scale;
+}
+
+void TerminalDisplay::show_picture(const RgbPicture& picture) {
+    picture_ = picture;
+    text_rows_.clear();
+    if (!active_) out_ << "\x1b[?1049h\x1b[?25l";
+    active_ = true;
+    draw();
+    out_.flush();
 }
 
 void TerminalDisplay::set_graphics_mode(const Canvas& canvas) {
@@ -97,14 +109,14 @@ void TerminalDisplay::set_text_mode() {
 void TerminalDisplay::draw() {
     const TerminalSize size = size_();
     out_ << "\x1b[0m\x1b[2J";
-    if (canvas_) draw_picture(size);
+    if (canvas_ || picture_.width > 0) draw_picture(size);
     draw_texts(size);
 }
 
 void TerminalDisplay::draw_picture(TerminalSize size) {
-    const int scale = preview_scale(size);
-    const int columns = ceil_div(canvas_width, scale);
-    const int rows = ceil_div(ceil_div(canvas_height, scale), 2);
+    const int scale = preview_scale(size, picture_width(), picture_height());
+    const int columns = ceil_div(picture_width(), scale);
+    const int rows = ceil_div(ceil_div(picture_height(), scale), 2);
     for (int row = 0; row < rows; ++row) {
         move_to(out_, 1, row + 1);
         std::optional<std::pair<Rgb, Rgb>> current;
@@ -127,17 +139,27 @@ void TerminalDisplay::draw_picture(TerminalSize size) {
 TerminalDisplay::Rgb TerminalDisplay::block_colour(int block_x, int block_y, int scale) const {
     Rgb sum{0, 0, 0};
     int count = 0;
-    for (int y = block_y * scale; y < std::min((block_y + 1) * scale, canvas_height); ++y) {
-        for (int x = block_x * scale; x < std::min((block_x + 1) * scale, canvas_width); ++x) {
-            const DisplayColour& colour = palette_[canvas_->at(x, y)];
-            sum.red += eight_bit(colour.red);
-            sum.green += eight_bit(colour.green);
-            sum.blue += eight_bit(colour.blue);
+    for (int y = block_y * scale; y < std::min((block_y + 1) * scale, picture_height()); ++y) {
+        for (int x = block_x * scale; x < std::min((block_x + 1) * scale, picture_width()); ++x) {
+            const Rgb colour = pixel_colour(x, y);
+            sum.red += colour.red;
+            sum.green += colour.green;
+            sum.blue += colour.blue;
             ++count;
         }
     }
     if (count == 0) return sum;
     return {sum.red / count, sum.green / count, sum.blue / count};
+}
+
+TerminalDisplay::Rgb TerminalDisplay::pixel_colour(int x, int y) const {
+    if (picture_.width > 0) {
+        const std::uint8_t* pixel =
+            &picture_.rgb[3 * (static_cast<std::size_t>(y) * picture_.width + x)];
+        return {pixel[0], pixel[1], pixel[2]};
+    }
+    const DisplayColour& colour = palette_[canvas_->at(x, y)];
+    return {eight_bit(colour.red), eight_bit(colour.green), eight_bit(colour.blue)};
 }
 
 void TerminalDisplay::draw_texts(TerminalSize size) {

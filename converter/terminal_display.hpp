@@ -19,6 +19,8 @@ struct TerminalSize {
 // Canvas pixels per terminal column (and per half row) so that the picture fits the terminal,
 // keeping its last row free so that drawing never scrolls.
 int preview_scale(TerminalSize size);
+// The same for a picture of width x height pixels.
+int preview_scale(TerminalSize size, int width, int height);
 
 // Draws the canvas in 24-bit colour with upper half blocks, two pixel rows per character cell,
 // on the terminal's alternate screen. Texts sit in terminal cells at their own column and row,
@@ -43,6 +45,8 @@ class TerminalDisplay final : public PreviewDisplay {
     void write_text(std::string_view text, bool line_end) override;
     std::string read_line() override;
     void set_text_mode() override;
+    void show_picture(const RgbPicture& picture) override;
+    bool interactive() const override { return true; }
 
     // The terminal's restoring sequence, also for signal handlers.
     static constexpr std::string_view restore_sequence = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -57,6 +61,9 @@ class TerminalDisplay final : public PreviewDisplay {
     void draw_picture(TerminalSize size);
     void draw_texts(TerminalSize size);
     Rgb block_colour(int block_x, int block_y, int scale) const;
+    Rgb pixel_colour(int x, int y) const;
+    int picture_width() const { return picture_.width > 0 ? picture_.width : canvas_width; }
+    int picture_height() const { return picture_.width > 0 ? picture_.height : canvas_height; }
     void put_text(std::string_view text);
     void end_text_line();
 
@@ -64,6 +71,7 @@ class TerminalDisplay final : public PreviewDisplay {
     std::ostream& out_;
     SizeSource size_;
     const Canvas* canvas_ = nullptr;
+    RgbPicture picture_; // shown instead of the canvas when it has pixels
     std::array<DisplayColour, display_palette_size> palette_{};
     std::vector<std::string> text_rows_; // '\0' marks a cell without text
     int column_ = 1;

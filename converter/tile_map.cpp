@@ -20,7 +20,7 @@ std::vector<std::uint8_t> map_file_bytes(const TileMap& map, MapGrid grid, bool 
 
 MapGrid read_map_bytes(std::span<const std::uint8_t> file, bool mode7, TileMap& map) {
     map.entries.fill(0);
-    if (file.size() < 2) throw RunError{read_past_end};
+    if (file.size() < 2) throw RunError{read_past_end, {}};
     const MapGrid grid{file[0], file[1]};
     const int cells = grid.across * grid.down;
     if (cells > map_entry_count)
@@ -28,7 +28,7 @@ MapGrid read_map_bytes(std::span<const std::uint8_t> file, bool mode7, TileMap& 
                       std::to_string(grid.down) + " tiles has more than " +
                       std::to_string(map_entry_count) + " cells"};
     const std::size_t entry_size = mode7 ? 1 : 2;
-    if (file.size() < 2 + entry_size * cells) throw RunError{read_past_end};
+    if (file.size() < 2 + entry_size * cells) throw RunError{read_past_end, {}};
     for (int cell = 0; cell < cells; ++cell) {
         const std::size_t offset = 2 + entry_size * cell;
         map.entries[cell] =

@@ -11,12 +11,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/block_modes.hpp"
 #include "base/diagnostics.hpp"
+#include "base/ext_store.hpp"
 #include "base/file_system.hpp"
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
-#include "base/ext_store.hpp"
 #include "base/work_limits.hpp"
+
+namespace vorn {
 
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;
@@ -36,12 +39,12 @@ struct OptionState {
     std::int32_t lines_read = 0;
     std::int32_t statements_stored = 0;
     // Long options; none of them changes what the letter options write.
-    bool no_warnings = false;                 // --no-warnings
-    bool werror = false;                      // --werror: warnings count as errors
-    bool debug_symbols = false;               // --debug-symbols
-    bool fix_checksum = false;                // --fix-checksum
-    std::vector<std::string> include_dirs;    // -I DIR, in the order given
-    std::vector<std::string> defines;         // --define NAME=VALUE, as given
+    bool no_warnings = false;              // --no-warnings
+    bool werror = false;                   // --werror: warnings count as errors
+    bool debug_symbols = false;            // --debug-symbols
+    bool fix_checksum = false;             // --fix-checksum
+    std::vector<std::string> include_dirs; // -I DIR, in the order given
+    std::vector<std::string> defines;      // --define NAME=VALUE, as given
 };
 
 struct DiagnosticState {
@@ -146,7 +149,6 @@ struct EncoderState {
     bool index_16 = true;
     bool auto_detect_widths = false;
     bool optimize_addresses = false;
-    bool jump_operand = false;
     char bracket_open = '(';
     char bracket_close = ')';
 };
@@ -224,6 +226,7 @@ struct InterruptVectors {
 };
 
 struct CartridgeInfo {
+    static constexpr std::size_t title_length = 21; // the header's title field
     ShortText title;
     std::uint8_t makeup = 0;
     std::uint8_t type = 0;
@@ -274,11 +277,4 @@ struct AsmState {
     std::unique_ptr<OutputFile> object_file;  // from the start of pass 3
 };
 
-namespace block_modes {
-inline constexpr std::uint8_t normal = 0;
-inline constexpr std::uint8_t comment = 1;
-inline constexpr std::uint8_t script = 2;
-inline constexpr std::uint8_t interrupts = 4;
-inline constexpr std::uint8_t cartridge = 8;
-inline constexpr std::uint8_t macro_body = 16;
-} // namespace block_modes
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace vorn {
+
 namespace {
 
 constexpr int temporary_attempts = 100;
@@ -235,3 +237,5 @@ void install_output_cleanup() {
     }
     std::signal(SIGXFSZ, SIG_IGN);
 }
+
+} // namespace vorn

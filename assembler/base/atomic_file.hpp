@@ -6,6 +6,8 @@
 
 #include "base/file_system.hpp"
 
+namespace vorn {
+
 // Creates name anew. The bytes go to a temporary file in the same directory;
 // close() closes it and renames it over name. When close() fails, or the file
 // is destroyed without it, the temporary is removed and name stays as it was.
@@ -16,3 +18,5 @@ std::unique_ptr<ByteFile> create_replacing(FileSystem& files, const std::string&
 // the process ends by SIGINT, SIGTERM, SIGHUP or SIGPIPE, and lets an
 // exceeded file-size limit fail the write instead of ending the process.
 void install_output_cleanup();
+
+} // namespace vorn

@@ -1,10 +1,11 @@
 #include "base/diagnostics.hpp"
 
-#include <array>
 #include <cstdint>
 
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -13,41 +14,11 @@ struct ErrorRow {
     std::string_view message;
 };
 
-constexpr std::array<ErrorRow, 33> error_table{{
-    {-1, "origin not defined"},
-    {100, "missing opening bracket"},
-    {101, "missing closing bracket"},
-    {105, "division by zero"},
-    {110, "invalid character"},
-    {120, "illegal operator"},
-    {121, "unexpected operand"},
-    {122, "no operand"},
-    {130, "illegal addressing mode"},
-    {140, "branch out of range"},
-    {141, "operand out of range"},
-    {142, "operand out of range, >$ff"},
-    {143, "operand out of range, >$ffff"},
-    {144, "operand out of range, >$ffffff"},
-    {146, "program counter out of range, >$ffffff"},
-    {150, "symbol not found"},
-    {151, "duplicate symbol"},
-    {152, "phase error"},
-    {155, "no macro name defined"},
-    {156, "bad macro call"},
-    {161, "no .if"},
-    {162, "too many .else"},
-    {170, "bad interrupt definition"},
-    {180, "bad cartridge info definition"},
-    {190, "too many .module definitions"},
-    {191, "duplicate module"},
-    {200, "invalid source file"},
-    {201, "too many source includes, max=16"},
-    {205, "invalid binary file"},
-    {210, "too many base definitions"},
-    {220, "too many statements in one pass, max=2097152"},
-    {221, "too many bytes in one pass, max=67108864"},
-    {222, "too many errors, max=32767"},
-}};
+constexpr ErrorRow error_table[] = {
+#define VORN_ERROR_ROW(name, code, message) {errors::name, message},
+    VORN_ERROR_CODES(VORN_ERROR_ROW)
+#undef VORN_ERROR_ROW
+};
 
 } // namespace
 
@@ -98,3 +69,5 @@ void store_failure(AsmState& state) {
     state.console << "fatal xms error, unable to continue.\n";
     throw StoreFailure{};
 }
+
+} // namespace vorn

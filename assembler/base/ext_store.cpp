@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vorn {
+
 namespace {
 
 struct ErrorText {
@@ -164,3 +166,5 @@ bool ExtStore::read(std::size_t count, void* destination, ExtHandle handle, std:
     if (count > 0) std::memcpy(destination, source, count);
     return true;
 }
+
+} // namespace vorn

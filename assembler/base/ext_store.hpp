@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vorn {
+
 using ExtHandle = std::uint16_t;
 
 namespace ext_error {
@@ -152,3 +154,5 @@ class ExtStore {
     std::vector<ExtBlock> blocks_; // handle h is blocks_[h - 1]
     std::vector<std::uint8_t> in_use_;
 };
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+namespace vorn {
+
 namespace {
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -214,3 +216,5 @@ void MemoryFileSystem::replace(const std::string& temporary, const std::string& 
 void MemoryFileSystem::remove(const std::string& name) noexcept {
     files_.erase(name);
 }
+
+} // namespace vorn

@@ -11,14 +11,22 @@
 #include <string_view>
 #include <vector>
 
-// An input/output failure of a file: ends the run with "Runtime error " + code.
+namespace vorn {
+
+// The one exception of a failed input or output, which ends the run: a file
+// that cannot be read or written ends it with "Runtime error " + code and exit
+// status 2; a reported failure (of the block store, see store_failure) has
+// written its console lines already and ends it with exit status 1.
 class IoFailure : public std::runtime_error {
   public:
-    IoFailure(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+    IoFailure(int code, const std::string& what, bool reported = false)
+        : std::runtime_error(what), code_(code), reported_(reported) {}
     int code() const { return code_; }
+    bool reported() const { return reported_; }
 
   private:
     int code_;
+    bool reported_;
 };
 
 namespace io_code {
@@ -115,3 +123,5 @@ class MemoryFileSystem : public FileSystem {
     std::vector<std::string> failing_;
     unsigned temporaries_ = 0;
 };
+
+} // namespace vorn

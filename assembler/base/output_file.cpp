@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace vorn {
+
 OutputFile::OutputFile(std::unique_ptr<ByteFile> file, std::string name)
     : file_(std::move(file)), name_(std::move(name)), buffer_(new std::uint8_t[buffer_limit]) {}
 
@@ -65,3 +67,5 @@ void OutputFile::close() {
     file_->close();
     file_.reset();
 }
+
+} // namespace vorn

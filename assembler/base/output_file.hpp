@@ -9,6 +9,8 @@
 
 #include "base/file_system.hpp"
 
+namespace vorn {
+
 class OutputFile {
   public:
     OutputFile(std::unique_ptr<ByteFile> file, std::string name);
@@ -45,3 +47,5 @@ class OutputFile {
     std::uint64_t size_ = 0;
     std::uint64_t flushed_ = 0;
 };
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorn {
+
 // Copies count bytes (at most 255) as memmove does. Short counts, the usual
 // case, take a few fixed-size moves that the compiler inlines; every load
 // comes before the stores, so overlapping ranges are safe.
@@ -143,3 +145,5 @@ class ShortText {
     std::uint8_t length_ = 0;
     char text_[max_length];
 };
+
+} // namespace vorn

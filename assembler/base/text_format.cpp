@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vorn {
+
 ShortText upper_text(std::string_view text) {
     ShortText result;
     assign_upper(result, text);
@@ -78,3 +80,5 @@ ShortText hex_text(std::int32_t value, int digits) {
         result.push_back(hex_digits[(pattern >> (4 * k)) & 15]);
     return result;
 }
+
+} // namespace vorn

@@ -8,6 +8,8 @@
 
 #include "base/short_text.hpp"
 
+namespace vorn {
+
 ShortText upper_text(std::string_view text);
 ShortText pad_right(std::string_view text, int width);
 ShortText pad_left(std::string_view text, int width);
@@ -82,3 +84,5 @@ inline std::string_view trim_right_view(std::string_view text) {
         --end;
     return text.substr(0, end);
 }
+
+} // namespace vorn

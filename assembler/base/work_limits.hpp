@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vorn {
+
 // At most this many statements are executed in a pass: 25 times the 82,878
 // of the largest program the 2 MB line store holds (70,000 statements), and
 // as many 4-byte instructions as fill an 8 MB ROM. A stopped pass takes
@@ -25,3 +27,5 @@ struct WorkState {
     std::int32_t stop_line = 0;
     std::uint8_t stop_subline = 0;
 };
+
+} // namespace vorn

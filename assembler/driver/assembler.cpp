@@ -6,6 +6,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::uint32_t max_line_store = 2097152;
@@ -73,15 +75,18 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
     if (!state->options.source_name.empty()) {
         try {
             status = assemble(*state);
-        } catch (const StoreFailure&) {
-            status = 1;
         } catch (const IoFailure& failure) {
-            console << "Runtime error " << failure.code() << ": " << failure.what() << '\n';
-            release_all(*state);
-            return 2;
+            if (!failure.reported()) {
+                console << "Runtime error " << failure.code() << ": " << failure.what() << '\n';
+                release_all(*state);
+                return 2;
+            }
+            status = 1;
         }
         release_all(*state);
     }
     console << '\n';
     return status;
 }
+
+} // namespace vorn

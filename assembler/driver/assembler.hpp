@@ -8,9 +8,11 @@
 
 #include "base/asm_state.hpp"
 
+namespace vorn {
+
 struct RunOptions {
     std::uint32_t store_budget_kb = ExtStore::default_budget_kb;
-    Clock clock; // the system clock when empty
+    Clock clock;                    // the system clock when empty
     std::ostream* errors = nullptr; // standard error; nothing is written there when null
 };
 
@@ -18,3 +20,5 @@ struct RunOptions {
 // error counted.
 int run_assembler(const std::vector<std::string>& arguments, std::ostream& console,
                   FileSystem& files, const RunOptions& options = {});
+
+} // namespace vorn

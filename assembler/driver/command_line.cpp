@@ -3,6 +3,8 @@
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
 
+namespace vorn {
+
 namespace {
 
 // Position of the first "." of the file-name part (after the last "/"), so
@@ -99,3 +101,5 @@ void parse_command_line(AsmState& state, const std::vector<std::string>& argumen
     if (options.smc_on) state.console << "(smc)";
     state.console << "\n\n";
 }
+
+} // namespace vorn

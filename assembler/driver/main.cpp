@@ -4,6 +4,8 @@
 #include "base/atomic_file.hpp"
 #include "driver/assembler.hpp"
 
+using namespace vorn;
+
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> arguments(argv + 1, argv + argc);

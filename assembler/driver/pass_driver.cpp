@@ -9,6 +9,8 @@
 #include "statements/statement_processor.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::int32_t hundredths_per_day = 8640000;
@@ -78,3 +80,5 @@ std::string elapsed_line(std::int32_t start_time, std::int32_t end_time) {
 void print_elapsed(AsmState& state) {
     state.console << elapsed_line(state.options.start_time, state.options.end_time) << '\n';
 }
+
+} // namespace vorn

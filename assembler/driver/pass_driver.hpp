@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace vorn {
+
 struct AsmState;
 
 void run_passes(AsmState& state);
@@ -15,3 +17,5 @@ std::string elapsed_line(std::int32_t start_time, std::int32_t end_time);
 void print_elapsed(AsmState& state);
 // The statistics lines after pass 3 (pure).
 std::vector<std::string> statistics_lines(const AsmState& state);
+
+} // namespace vorn

@@ -4,9 +4,13 @@
 #include <span>
 
 #include "base/asm_state.hpp"
+#include "base/little_endian.hpp"
 #include "encoder/operand_parser.hpp"
 #include "encoder/width_tracking.hpp"
+#include "language/keyword_table.hpp"
 #include "symbols/expression.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -14,7 +18,7 @@ namespace {
 // failure only reports, the truncated bytes stay.
 enum class Check : std::uint8_t { none, ff, ffff, ffff_high, always_ff };
 
-// The mnemonics (first three letters of the opcode field) a row is limited to.
+// The mnemonics (by their keyword rows) a mode row is limited to.
 enum class Only : std::uint8_t { any, not_sta, stx, sty, ldx, ldy, inc, dec, per, rep_sep };
 
 struct Opcode {
@@ -141,28 +145,28 @@ constexpr std::array<std::span<const ModeRow>, 22> group_tables{{
     group11, {},     {},     {},     group15, group16, group17, group18, group19, group20, {},
 }};
 
-bool applies(Only only, std::string_view mnemonic) {
+bool applies(Only only, Mnemonic mnemonic) {
     switch (only) {
     case O::any:
         return true;
     case O::not_sta:
-        return mnemonic != "STA";
+        return mnemonic != Mnemonic::sta;
     case O::stx:
-        return mnemonic == "STX";
+        return mnemonic == Mnemonic::stx;
     case O::sty:
-        return mnemonic == "STY";
+        return mnemonic == Mnemonic::sty;
     case O::ldx:
-        return mnemonic == "LDX";
+        return mnemonic == Mnemonic::ldx;
     case O::ldy:
-        return mnemonic == "LDY";
+        return mnemonic == Mnemonic::ldy;
     case O::inc:
-        return mnemonic == "INC" || mnemonic == "INA";
+        return mnemonic == Mnemonic::inc;
     case O::dec:
-        return mnemonic == "DEC" || mnemonic == "DEA";
+        return mnemonic == Mnemonic::dec;
     case O::per:
-        return mnemonic == "PER";
+        return mnemonic == Mnemonic::per;
     case O::rep_sep:
-        return mnemonic != "PER";
+        return mnemonic != Mnemonic::per;
     }
     return false;
 }
@@ -182,7 +186,7 @@ constexpr auto first_rows = [] {
     return first;
 }();
 
-const ModeRow* find_row(int group, AddrMode mode, std::string_view mnemonic) {
+const ModeRow* find_row(int group, AddrMode mode, Mnemonic mnemonic) {
     std::span<const ModeRow> rows = group_tables[group];
     for (std::size_t r = first_rows[group][static_cast<std::size_t>(mode)]; r < rows.size(); ++r)
         if (rows[r].mode == mode && applies(rows[r].only, mnemonic)) return &rows[r];
@@ -219,38 +223,33 @@ bool blank(std::string_view operand) {
     return operand.find_first_not_of(' ') == std::string_view::npos;
 }
 
-ParsedOperand parse_for(AsmState& state, int group, std::string_view opcode,
-                        std::string_view operand) {
-    bool jump = group == 7 || group == 9;
-    state.encoder.jump_operand = jump;
-    ParsedOperand parsed = parse_operand(state, opcode, operand);
-    state.encoder.jump_operand = false;
-    return parsed;
-}
-
 // REP and SEP immediates move the tracked widths when detection is on.
-void track_status_bits(AsmState& state, std::string_view mnemonic, std::int32_t value) {
-    if (!state.encoder.auto_detect_widths || (mnemonic != "REP" && mnemonic != "SEP")) return;
-    std::string_view width = mnemonic == "REP" ? "16" : "8";
+void track_status_bits(AsmState& state, Mnemonic mnemonic, std::int32_t value) {
+    if (!state.encoder.auto_detect_widths ||
+        (mnemonic != Mnemonic::rep && mnemonic != Mnemonic::sep))
+        return;
+    Width width = mnemonic == Mnemonic::rep ? Width::bits_16 : Width::bits_8;
     if (value & 0x20) set_memory_width(state, width);
     if (value & 0x10) set_index_width(state, width);
 }
 
-ErrorCode encode_from_table(AsmState& state, int group, std::string_view opcode,
-                            std::string_view operand, std::uint8_t base) {
+ErrorCode encode_from_table(AsmState& state, InstructionGroup instruction_group, Mnemonic mnemonic,
+                            std::string_view opcode, std::string_view operand, std::uint8_t base) {
+    int group = static_cast<int>(instruction_group);
     ErrorCode status = 0;
-    if (group == 3 || group == 4) {
+    if (instruction_group == InstructionGroup::shift ||
+        instruction_group == InstructionGroup::step) {
         if (blank(operand)) operand = "A";
     } else if (blank(operand)) {
         diagnose(state, errors::no_operand, status);
         return status;
     }
-    ParsedOperand parsed = parse_for(state, group, opcode, operand);
+    bool jump =
+        instruction_group == InstructionGroup::jump || instruction_group == InstructionGroup::call;
+    ParsedOperand parsed = parse_operand(state, opcode, operand, jump);
     status = parsed.status;
     std::uint8_t* bytes = state.statement.bytes.data(); // held across the byte stores
-    for (int i = 1; i <= 3; ++i)
-        bytes[i] = byte_of(parsed.value, i - 1);
-    std::string_view mnemonic = opcode.substr(0, 3);
+    write_le24(bytes + 1, static_cast<std::uint32_t>(parsed.value));
     const ModeRow* row = find_row(group, parsed.mode, mnemonic);
     if (row == nullptr) {
         diagnose(state, errors::illegal_addressing_mode, status);
@@ -260,7 +259,8 @@ ErrorCode encode_from_table(AsmState& state, int group, std::string_view opcode,
         row->opcode.fixed ? row->opcode.value : static_cast<std::uint8_t>(base + row->opcode.value);
     state.statement.length = row->length == by_width ? immediate_length(parsed) : row->length;
     if (ErrorCode code = range_error(row->check, parsed.check_value)) diagnose(state, code, status);
-    if (group == 17) track_status_bits(state, mnemonic, parsed.value);
+    if (instruction_group == InstructionGroup::status_word)
+        track_status_bits(state, mnemonic, parsed.value);
     return status;
 }
 
@@ -304,8 +304,8 @@ ErrorCode encode_branch(AsmState& state, std::string_view operand, std::uint8_t 
         diagnose(state, errors::branch_out_of_range, status);
         return status;
     }
-    for (int i = 1; i < length; ++i)
-        bytes[i] = byte_of(static_cast<std::int32_t>(displacement), i - 1);
+    write_le(bytes.data() + 1, static_cast<std::uint32_t>(displacement),
+             static_cast<std::size_t>(length - 1));
     return status;
 }
 
@@ -331,23 +331,28 @@ ErrorCode encode_block_move(AsmState& state, std::string_view operand, std::uint
 
 } // namespace
 
-ErrorCode encode_instruction(AsmState& state, int group, std::string_view opcode,
-                             std::string_view operand, std::uint8_t base_opcode) {
-    switch (group) {
-    case 0:
+ErrorCode encode_instruction(AsmState& state, const KeywordRow& row, std::string_view opcode,
+                             std::string_view operand, Mnemonic mnemonic) {
+    std::uint8_t base_opcode = row.opcode;
+    switch (row.group) {
+    case InstructionGroup::implied:
         state.statement.bytes[0] = base_opcode;
         state.statement.length = 1;
         return 0;
-    case 12:
+    case InstructionGroup::branch:
         return encode_branch(state, operand, base_opcode, 2);
-    case 13:
+    case InstructionGroup::branch_long:
         return encode_branch(state, operand, base_opcode, 3);
-    case 14:
+    case InstructionGroup::block_move:
         return encode_block_move(state, operand, base_opcode);
-    case 21:
+    case InstructionGroup::brk:
         return encode_brk(state, opcode, operand, base_opcode);
     default:
-        if (group < 0 || group >= static_cast<int>(group_tables.size())) return 0;
-        return encode_from_table(state, group, opcode, operand, base_opcode);
+        if (!is_instruction(row.group) ||
+            static_cast<std::size_t>(row.group) >= group_tables.size())
+            return 0;
+        return encode_from_table(state, row.group, mnemonic, opcode, operand, base_opcode);
     }
 }
+
+} // namespace vorn

@@ -7,6 +7,8 @@
 #include "encoder/width_tracking.hpp"
 #include "symbols/expression.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::array<std::string_view, 4> index_mnemonics{"LDX", "CPX", "LDY", "CPY"};
@@ -53,11 +55,11 @@ OperandWidth suffix_width(std::string_view opcode) {
 void detect_width(AsmState& state, std::string_view mnemonic, OperandWidth suffix) {
     if (suffix != OperandWidth::byte && suffix != OperandWidth::word) return;
     bool to_16 = suffix == OperandWidth::word;
-    std::string_view text = to_16 ? "16" : "8";
+    Width width = to_16 ? Width::bits_16 : Width::bits_8;
     if (listed(index_mnemonics, mnemonic) && state.encoder.index_16 != to_16)
-        set_index_width(state, text);
+        set_index_width(state, width);
     if (listed(accumulator_mnemonics, mnemonic) && state.encoder.memory_16 != to_16)
-        set_memory_width(state, text);
+        set_memory_width(state, width);
 }
 
 // Removes every occurrence of the two-character pattern, also those that a
@@ -226,48 +228,49 @@ AddrMode three_sizes(OperandWidth width, std::int32_t v, AddrMode direct, AddrMo
 }
 
 // A jump from outside bank 0 into bank 0 cannot stay within its own bank.
-AddrMode jump_mode(const AsmState& state, const ParsedOperand& parsed, AddrMode mode) {
-    if (parsed.width == OperandWidth::auto_ && state.encoder.jump_operand &&
-        mode != AddrMode::long_ && bank_of(state.pc) != 0 && bank_of(parsed.value) == 0)
+AddrMode jump_mode(const AsmState& state, const ParsedOperand& parsed, bool jump, AddrMode mode) {
+    if (parsed.width == OperandWidth::auto_ && jump && mode != AddrMode::long_ &&
+        bank_of(state.pc) != 0 && bank_of(parsed.value) == 0)
         return AddrMode::long_;
     return mode;
 }
 
-AddrMode plain_mode(const AsmState& state, const OperandScan& scan, ParsedOperand& parsed) {
+AddrMode plain_mode(const AsmState& state, const OperandScan& scan, bool jump,
+                    ParsedOperand& parsed) {
     const EncoderState& encoder = state.encoder;
     std::int32_t v = parsed.value;
     bool same_bank = bank_of(v) == bank_of(state.pc);
-    if ((encoder.optimize_addresses || encoder.jump_operand) &&
-        parsed.width != OperandWidth::long_ && same_bank)
+    if ((encoder.optimize_addresses || jump) && parsed.width != OperandWidth::long_ && same_bank)
         v &= 0xFFFF;
     parsed.check_value = v;
     OperandWidth width = parsed.width;
     if (scan.commas == 0)
         return jump_mode(
-            state, parsed,
+            state, parsed, jump,
             three_sizes(width, v, AddrMode::direct, AddrMode::absolute, AddrMode::long_));
     if (scan.comma_x)
         return three_sizes(width, v, AddrMode::direct_x, AddrMode::absolute_x, AddrMode::long_x);
     if (scan.comma_y) return by_width(width, v, AddrMode::direct_y, AddrMode::absolute_y);
     if (scan.comma_s) return AddrMode::stack_relative;
-    return jump_mode(state, parsed,
+    return jump_mode(state, parsed, jump,
                      three_sizes(width, v, AddrMode::direct, AddrMode::absolute, AddrMode::long_));
 }
 
 AddrMode choose_mode(const AsmState& state, std::string_view operand, const OperandScan& scan,
-                     ParsedOperand& parsed) {
+                     bool jump, ParsedOperand& parsed) {
     parsed.check_value = parsed.value;
     if (operand == "A") return AddrMode::accumulator;
     if (starts_with(operand, '#')) return AddrMode::immediate;
     if (starts_with(operand, '(') && scan.round_close)
         return parenthesised_mode(state, operand, scan, parsed);
     if (starts_with(operand, '[') && scan.square_close) return bracketed_mode(operand, scan);
-    return plain_mode(state, scan, parsed);
+    return plain_mode(state, scan, jump, parsed);
 }
 
 } // namespace
 
-ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::string_view operand) {
+ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::string_view operand,
+                            bool jump) {
     ParsedOperand parsed;
     // The operand as a text of at most 255 characters, without a '!' right
     // after its mode character; copied only when that '!' is not the first.
@@ -293,6 +296,8 @@ ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::strin
     const OperandScan scan = scan_operand(text);
     ShortText buffer;
     evaluate(state, mnemonic, text, expression_of(state, text, scan, buffer), parsed);
-    parsed.mode = choose_mode(state, text, scan, parsed);
+    parsed.mode = choose_mode(state, text, scan, jump, parsed);
     return parsed;
 }
+
+} // namespace vorn

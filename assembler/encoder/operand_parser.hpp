@@ -7,6 +7,8 @@
 
 #include "base/diagnostics.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 enum class AddrMode : std::uint8_t {
@@ -44,4 +46,9 @@ struct ParsedOperand {
     ErrorCode status = 0;
 };
 
-ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::string_view operand);
+// jump: the operand of JMP or JSR, which keeps to 16 bits within the bank
+// and goes long from outside bank 0 into bank 0.
+ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::string_view operand,
+                            bool jump = false);
+
+} // namespace vorn

@@ -1,57 +1,18 @@
+#include "output/rom_output.hpp"
+
 #include <array>
-#include <string>
 
 #include "base/asm_state.hpp"
-#include "base/text_format.hpp"
-#include "language/keyword_table.hpp"
 #include "output/rom_layout.hpp"
-#include "output/rom_output.hpp"
-#include "symbols/expression.hpp"
+
+namespace vorn {
 
 namespace {
 
-constexpr std::size_t title_length = 21;
+constexpr std::size_t title_length = CartridgeInfo::title_length;
 constexpr std::size_t header_size = 32;
 // The header sits 64 bytes before the end of the first bank.
 constexpr std::uint64_t header_distance = 64;
-
-using CartridgeField = std::uint8_t CartridgeInfo::*;
-
-struct CartridgeName {
-    std::string_view name;
-    CartridgeField field;
-    std::string_view text;
-};
-
-constexpr std::array<CartridgeName, 12> cartridge_names{{
-    {"MAKEUP", &CartridgeInfo::makeup, "rom makeup"},
-    {"ROMMAKE", &CartridgeInfo::makeup, "rom makeup"},
-    {"ROMMAKEUP", &CartridgeInfo::makeup, "rom makeup"},
-    {"TYPE", &CartridgeInfo::type, "rom type"},
-    {"ROMTYPE", &CartridgeInfo::type, "rom type"},
-    {"SIZE", &CartridgeInfo::rom_size, "rom size"},
-    {"ROMSIZE", &CartridgeInfo::rom_size, "rom size"},
-    {"SRAM", &CartridgeInfo::sram_size, "sram size"},
-    {"SRAMSIZE", &CartridgeInfo::sram_size, "sram size"},
-    {"COUNTRY", &CartridgeInfo::country, "country code"},
-    {"LICENSE", &CartridgeInfo::license, "license"},
-    {"VERSION", &CartridgeInfo::version, "version"},
-}};
-
-bool is_assignment_word(std::string_view opcode) {
-    return opcode == "=" || opcode == "EQU" || opcode == ".EQU";
-}
-
-// The operand as text: an opening quote and everything from its repeat on
-// are dropped; the title field holds 21 characters.
-std::string_view title_text(std::string_view operand) {
-    if (!operand.empty() && (operand.front() == '"' || operand.front() == '\'')) {
-        char quote = operand.front();
-        operand.remove_prefix(1);
-        operand = operand.substr(0, operand.find(quote));
-    }
-    return operand.substr(0, title_length);
-}
 
 std::array<std::uint8_t, header_size> header_bytes(const CartridgeInfo& info) {
     std::array<std::uint8_t, header_size> bytes{};
@@ -73,44 +34,6 @@ std::array<std::uint8_t, header_size> header_bytes(const CartridgeInfo& info) {
 
 } // namespace
 
-ErrorCode cartridge_block_line(AsmState& state, std::string_view label, std::string_view opcode,
-                               std::string_view operand, int keyword_index) {
-    if (keyword_row(keyword_index).group == directive_class::end) {
-        state.block_mode = block_modes::normal;
-        state.output.cartridge_defined = true;
-        return 0;
-    }
-    ErrorCode status = 0;
-    if (!is_assignment_word(opcode)) {
-        diagnose(state, errors::bad_cartridge_definition, status);
-        return status;
-    }
-    if (label == "TITLE" || label == "NAME") {
-        state.output.cartridge.title.assign(title_text(operand));
-        std::string line = "rom title assigned to ";
-        line += state.output.cartridge.title.view();
-        emit_message(state, line);
-        return 0;
-    }
-    EvalResult result = evaluate_expression(state, operand);
-    status = result.code;
-    if (result.code != 0) {
-        diagnose(state, errors::bad_cartridge_definition, status);
-        return status;
-    }
-    auto value = static_cast<std::uint8_t>(result.value);
-    for (const CartridgeName& name : cartridge_names) {
-        if (name.name != label) continue;
-        state.output.cartridge.*name.field = value;
-        std::string line(name.text);
-        line += " assigned to $";
-        line += hex_text(value, 2).view();
-        emit_message(state, line);
-        break;
-    }
-    return status;
-}
-
 void write_cartridge_info(AsmState& state) {
     if (!is_bank_start(state.control.start_address)) {
         emit_message(state, "error, unable to write cartridge info");
@@ -121,3 +44,5 @@ void write_cartridge_info(AsmState& state) {
     std::array<std::uint8_t, header_size> bytes = header_bytes(state.output.cartridge);
     state.object_file->write_at(bank_end - header_distance, bytes.data(), bytes.size());
 }
+
+} // namespace vorn

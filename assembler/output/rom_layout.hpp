@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vorn {
+
 struct AsmState;
 
 // True for the start addresses whose first bank end lies at a fixed offset.
@@ -14,3 +16,5 @@ std::uint64_t first_bank_size(bool hirom);
 
 // Appends zero bytes to the object until it is at least size bytes long.
 void grow_object(AsmState& state, std::uint64_t size);
+
+} // namespace vorn

@@ -3,27 +3,7 @@
 #include "base/asm_state.hpp"
 #include "output/rom_layout.hpp"
 
-bool is_bank_start(std::int32_t start_address) {
-    switch (start_address) {
-    case 0x008000:
-    case 0x808000:
-    case 0x000000:
-    case 0x800000:
-    case 0xC00000:
-        return true;
-    default:
-        return false;
-    }
-}
-
-std::uint64_t first_bank_size(bool hirom) {
-    return hirom ? 0x10000 : 0x8000;
-}
-
-void grow_object(AsmState& state, std::uint64_t size) {
-    OutputFile& object = *state.object_file;
-    if (object.size() < size) object.append_zeros(size - object.size());
-}
+namespace vorn {
 
 void write_rom_outputs(AsmState& state) {
     if (state.output.vectors_defined) write_vector_table(state);
@@ -31,3 +11,5 @@ void write_rom_outputs(AsmState& state) {
     if (state.options.smc_on) write_smc_image(state);
     if (state.options.symbols_on) write_symbol_file(state);
 }
+
+} // namespace vorn

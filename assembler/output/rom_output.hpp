@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/diagnostics.hpp"
+namespace vorn {
 
 struct AsmState;
 
@@ -17,15 +17,13 @@ void write_rom_outputs(AsmState& state);
 std::array<std::uint8_t, 512> smc_header(std::uint64_t padded_size, bool hirom);
 void write_smc_image(AsmState& state);
 
-ErrorCode interrupt_block_line(AsmState& state, std::string_view label, std::string_view opcode,
-                               std::string_view operand, int keyword_index);
 void write_vector_table(AsmState& state);
 
-ErrorCode cartridge_block_line(AsmState& state, std::string_view label, std::string_view opcode,
-                               std::string_view operand, int keyword_index);
 void write_cartridge_info(AsmState& state);
 
 // One line of the symbol file (without its line end).
 std::string symbol_file_line(std::string_view name, std::int32_t value,
                              std::string_view module_name, std::int32_t statement);
 void write_symbol_file(AsmState& state);
+
+} // namespace vorn

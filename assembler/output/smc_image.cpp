@@ -1,8 +1,12 @@
+#include "output/rom_output.hpp"
+
 #include <vector>
 
 #include "base/asm_state.hpp"
 #include "base/atomic_file.hpp"
-#include "output/rom_output.hpp"
+#include "base/little_endian.hpp"
+
+namespace vorn {
 
 namespace {
 constexpr std::size_t copy_block = 32768;
@@ -12,8 +16,7 @@ constexpr std::uint64_t smc_unit = 8192;
 std::array<std::uint8_t, 512> smc_header(std::uint64_t padded_size, bool hirom) {
     std::array<std::uint8_t, 512> header{};
     std::uint64_t units = padded_size / smc_unit;
-    header[0] = static_cast<std::uint8_t>(units & 0xFF);
-    header[1] = static_cast<std::uint8_t>((units >> 8) & 0xFF);
+    write_le16(header.data(), static_cast<std::uint32_t>(units));
     header[2] = hirom ? 0x10 : 0x00;
     header[8] = 0xAA;
     header[9] = 0xBB;
@@ -45,3 +48,5 @@ void write_smc_image(AsmState& state) {
     image.write_at(0, header.data(), header.size());
     image.close();
 }
+
+} // namespace vorn

@@ -1,9 +1,12 @@
+#include "output/rom_output.hpp"
+
 #include "base/asm_state.hpp"
 #include "base/atomic_file.hpp"
 #include "base/text_format.hpp"
-#include "output/rom_output.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -42,3 +45,5 @@ void write_symbol_file(AsmState& state) {
     }
     file.close();
 }
+
+} // namespace vorn

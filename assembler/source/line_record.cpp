@@ -5,24 +5,20 @@
 
 #include "base/asm_state.hpp"
 #include "base/diagnostics.hpp"
+#include "base/little_endian.hpp"
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
+
+namespace vorn {
 
 namespace {
 
 void put_int32(std::uint8_t* bytes, std::int32_t value) {
-    auto pattern = static_cast<std::uint32_t>(value);
-    bytes[0] = static_cast<std::uint8_t>(pattern);
-    bytes[1] = static_cast<std::uint8_t>(pattern >> 8);
-    bytes[2] = static_cast<std::uint8_t>(pattern >> 16);
-    bytes[3] = static_cast<std::uint8_t>(pattern >> 24);
+    write_le32(bytes, static_cast<std::uint32_t>(value));
 }
 
 std::int32_t get_int32(const std::uint8_t* bytes) {
-    std::uint32_t pattern =
-        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-    return static_cast<std::int32_t>(pattern);
+    return static_cast<std::int32_t>(read_le32(bytes));
 }
 
 // Removes the first word and the one blank after it.
@@ -263,6 +259,7 @@ void fetch_statement(AsmState& state, StatementFields& fields) {
     const char* text = reinterpret_cast<const char*>(header + record_header_size);
 
     fields.keyword_index = header[keyword_slot];
+    fields.opcode_row = fields.keyword_index;
     state.diagnostics.line_number = get_int32(header);
     std::int32_t statement = get_int32(header + 4);
     state.diagnostics.subline_number =
@@ -334,3 +331,5 @@ LineFields split_fields(std::string_view statement) {
     fields.operand.set_size(operand.size());
     return fields;
 }
+
+} // namespace vorn

@@ -8,6 +8,8 @@
 
 #include "base/short_text.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 inline constexpr std::size_t record_header_size = 18;
@@ -28,7 +30,10 @@ struct StatementFields {
     std::string_view opcode;
     std::string_view operand;
     std::string_view comment;
-    std::uint8_t keyword_index = 0;
+    std::uint8_t keyword_index = 0; // the stored row: the class of the statement
+    // The row that names the opcode field: keyword_index, unless macro
+    // parameters rewrote the field (see keyword_of_rewritten_opcode).
+    std::uint8_t opcode_row = 0;
 };
 
 void store_line_record(AsmState& state, const LineFields& fields);
@@ -40,3 +45,5 @@ void fetch_statement(AsmState& state, StatementFields& fields);
 // and the rest of the line are parts of it.
 std::string_view cut_statement(std::string_view& line);
 LineFields split_fields(std::string_view statement);
+
+} // namespace vorn

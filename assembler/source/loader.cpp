@@ -7,9 +7,12 @@
 #include <string>
 
 #include "base/asm_state.hpp"
+#include "base/quoted_text.hpp"
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
 #include "source/line_record.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -108,31 +111,19 @@ class LineReader {
     ShortText expanded_;
 };
 
-ShortText unquote_include_name(std::string_view operand) {
-    ShortText name(operand);
-    if (!name.empty() && (name[0] == '"' || name[0] == '\'')) {
-        char quote = name[0];
-        name.erase(0, 1);
-        if (!name.empty() && name.back() == quote) name.truncate(name.size() - 1);
-    }
-    return name;
-}
-
-bool is_quoted(std::string_view operand) {
-    return !operand.empty() && (operand[0] == '"' || operand[0] == '\'');
-}
-
 int load_file(AsmState& state, std::string_view name, bool fold_case);
 
-// Acts on the directive classes that change loading; -1 ends this file's load.
+// Loads an included file and follows the blocks; -1 ends this file's load.
+// The loader reads a macro body as plain lines, so each statement is taken
+// as in normal mode, and one that neither opens nor closes a block keeps the
+// mode (a block opened earlier on the same line stays open).
 int act_on_statement(AsmState& state, const LineFields& fields) {
-    int keyword_class = keyword_row(fields.keyword_index).group;
-    switch (keyword_class) {
-    case directive_class::include: {
-        ShortText name = unquote_include_name(fields.operand);
+    const KeywordRow& row = keyword_row(fields.keyword_index);
+    if (row.directive == Directive::include) {
+        ShortText name(strip_quotes(fields.operand));
         if (state.lines.include_depth < max_include_depth) {
             ++state.lines.include_depth;
-            if (load_file(state, name, !is_quoted(fields.operand)) == -1) {
+            if (load_file(state, name, !starts_quoted(fields.operand)) == -1) {
                 state.console << "error reading " << name.view() << ".\n";
                 return -1;
             }
@@ -140,29 +131,8 @@ int act_on_statement(AsmState& state, const LineFields& fields) {
             state.console << "error, source includes>" << max_include_depth << ".\n";
             return -1;
         }
-        break;
-    }
-    case directive_class::comment:
-        state.block_mode = block_modes::comment;
-        break;
-    case directive_class::script:
-        state.block_mode = block_modes::script;
-        break;
-    case directive_class::macro:
-        if (fields.opcode == ".MACRO") state.block_mode = block_modes::macro_body;
-        if (fields.opcode == ".ENDM") state.block_mode = block_modes::normal;
-        break;
-    case directive_class::end:
-        state.block_mode = block_modes::normal;
-        break;
-    case directive_class::interrupts:
-        state.block_mode = block_modes::interrupts;
-        break;
-    case directive_class::cartridge:
-        state.block_mode = block_modes::cartridge;
-        break;
-    default:
-        break;
+    } else if (changes_block_mode(row)) {
+        state.block_mode = block_mode_after(row, block_modes::normal);
     }
     return 0;
 }
@@ -207,8 +177,7 @@ void load_block_statement_line(AsmState& state, std::string_view physical_line) 
     if (line.empty()) return;
     LineFields fields = split_fields(line);
     store_line_record(state, fields);
-    if (keyword_row(fields.keyword_index).group == directive_class::end)
-        state.block_mode = block_modes::normal;
+    state.block_mode = block_mode_after(keyword_row(fields.keyword_index), state.block_mode);
 }
 
 int load_file(AsmState& state, std::string_view name, bool fold_case) {
@@ -265,3 +234,5 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
 int load_source(AsmState& state, std::string_view name) {
     return load_file(state, name, false);
 }
+
+} // namespace vorn

@@ -6,18 +6,14 @@
 #include <vector>
 
 #include "base/asm_state.hpp"
+#include "base/quoted_text.hpp"
+
+namespace vorn {
 
 namespace {
 
 constexpr std::uint64_t max_binary_size = 0x7FFFFFFF;
 constexpr std::size_t copy_block = 32768;
-
-ShortText binary_name(std::string_view operand) {
-    if (operand[0] != '"' && operand[0] != '\'') return ShortText(operand);
-    char quote = operand[0];
-    operand.remove_prefix(1);
-    return ShortText(operand.substr(0, operand.find(quote)));
-}
 
 } // namespace
 
@@ -28,8 +24,8 @@ ErrorCode include_file(AsmState& state, std::string_view operand) {
     if (operand.empty()) return 0;
 
     ErrorCode status = 0;
-    ShortText name = binary_name(operand);
-    bool quoted = operand[0] == '"' || operand[0] == '\'';
+    ShortText name(quoted_part(operand));
+    bool quoted = starts_quoted(operand);
     // An unquoted name was upper-cased by the splitter: take the file of that
     // name ignoring case when the exact spelling does not exist.
     std::optional<std::string> found;
@@ -75,3 +71,5 @@ void copy_binary_file(AsmState& state) {
     }
     state.object_file->append_zeros(remaining);
 }
+
+} // namespace vorn

@@ -5,8 +5,12 @@
 
 #include "base/diagnostics.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 ErrorCode include_file(AsmState& state, std::string_view operand);
 // Pass 3: appends the pending file to the object.
 void copy_binary_file(AsmState& state);
+
+} // namespace vorn

@@ -7,6 +7,8 @@
 #include "symbols/expression.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 // State bytes: bit 0 active, bit 1 before ".ELSE", bit 2 after ".ELSE";
@@ -111,3 +113,5 @@ void endif_directive(AsmState& state) {
     --state.conditional.depth;
     state.conditional.levels.pop_back();
 }
+
+} // namespace vorn

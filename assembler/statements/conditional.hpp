@@ -1,9 +1,11 @@
 // Conditional assembly: a stack of levels; only the top decides.
 #pragma once
 
+#include <string_view>
+
 #include "base/asm_state.hpp"
 
-#include <string_view>
+namespace vorn {
 
 inline bool statement_active(const AsmState& state) {
     const ConditionalState& conditional = state.conditional;
@@ -18,3 +20,5 @@ void ifndef_directive(AsmState& state, std::string_view operand);
 void skipped_if_directive(AsmState& state);
 void else_directive(AsmState& state);
 void endif_directive(AsmState& state);
+
+} // namespace vorn

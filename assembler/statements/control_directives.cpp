@@ -4,8 +4,11 @@
 #include <string>
 
 #include "base/asm_state.hpp"
+#include "base/quoted_text.hpp"
 #include "base/text_format.hpp"
 #include "symbols/expression.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -55,22 +58,12 @@ ErrorCode reserve_up_to(AsmState& state, std::int64_t target) {
     return status;
 }
 
-// An opening quote removed, and the same quote at the end; the line splitter
-// kept the case inside the quotes.
-std::string_view without_quotes(std::string_view operand) {
-    if (operand.empty() || (operand.front() != '"' && operand.front() != '\'')) return operand;
-    char quote = operand.front();
-    operand.remove_prefix(1);
-    if (!operand.empty() && operand.back() == quote) operand.remove_suffix(1);
-    return operand;
-}
-
 // Sets an output flag and, for a non-empty name, the file name. A name that is
 // empty once its quotes are gone keeps the previous one.
 void enable_output(AsmState& state, bool& flag, ShortText& name, std::string_view operand,
                    std::string_view message) {
     flag = true;
-    std::string_view file_name = without_quotes(operand);
+    std::string_view file_name = strip_quotes(operand);
     if (!file_name.empty()) name.assign(file_name);
     emit_message(state, message);
 }
@@ -199,5 +192,7 @@ void enable_symbols(AsmState& state, std::string_view operand) {
 }
 
 void echo_text(AsmState& state, std::string_view operand) {
-    emit_message(state, without_quotes(operand));
+    emit_message(state, strip_quotes(operand));
 }
+
+} // namespace vorn

@@ -6,6 +6,8 @@
 
 #include "base/diagnostics.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 void set_origin(AsmState& state, std::string_view operand);
@@ -21,3 +23,5 @@ void enable_smc(AsmState& state, std::string_view operand);
 void enable_listing(AsmState& state, std::string_view operand);
 void enable_symbols(AsmState& state, std::string_view operand);
 void echo_text(AsmState& state, std::string_view operand);
+
+} // namespace vorn

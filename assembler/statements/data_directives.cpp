@@ -3,14 +3,14 @@
 #include <cstdint>
 
 #include "base/asm_state.hpp"
+#include "base/little_endian.hpp"
+#include "base/quoted_text.hpp"
 #include "base/text_format.hpp"
 #include "symbols/expression.hpp"
 
-namespace {
+namespace vorn {
 
-bool is_quote(char c) {
-    return c == '"' || c == '\'';
-}
+namespace {
 
 // Length of the first item of a list: up to the first "," outside quotes,
 // never before the second character. A quote opens a run only outside
@@ -34,8 +34,7 @@ std::uint8_t* append_room(StatementState& statement, std::size_t count) {
 
 // An element of size bytes, low byte first.
 void put_element(std::uint8_t* out, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    write_le(out, value, static_cast<std::size_t>(size));
 }
 
 // Each character up to the closing quote (or the item's end) is one element.
@@ -92,3 +91,5 @@ ErrorCode reserve_space(AsmState& state, std::string_view operand, int element_s
     state.statement.reserve_pending = true;
     return status;
 }
+
+} // namespace vorn

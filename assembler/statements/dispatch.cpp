@@ -2,8 +2,8 @@
 
 #include "base/asm_state.hpp"
 #include "encoder/instruction_encoder.hpp"
-#include "language/keyword_table.hpp"
 #include "encoder/width_tracking.hpp"
+#include "language/keyword_table.hpp"
 #include "statements/binary_include.hpp"
 #include "statements/conditional.hpp"
 #include "statements/control_directives.hpp"
@@ -12,6 +12,8 @@
 #include "symbols/expression.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -42,18 +44,19 @@ ErrorCode assign(AsmState& state, const StatementFields& fields) {
 
 ErrorCode macro_directive(AsmState& state, const StatementFields& fields) {
     ErrorCode status = 0;
-    if (fields.opcode == ".ENDM") {
+    const KeywordRow& row = keyword_row(fields.opcode_row);
+    if (row.directive == Directive::endm) {
         if (state.macros.depth > 0) {
             --state.macros.depth;
             state.lines.position =
                 state.macros.frames[static_cast<std::size_t>(state.macros.depth)].return_position;
         }
-    } else if (fields.opcode == ".MACRO") {
+    } else if (row.directive == Directive::macro) {
         if (fields.label.empty()) {
             diagnose(state, errors::no_macro_name, status);
         } else {
             define_named(state, fields.label, state.lines.record_position, macro_size_code);
-            state.block_mode = block_modes::macro_body;
+            state.block_mode = block_mode_after(row, state.block_mode);
         }
     }
     return status;
@@ -71,152 +74,164 @@ ErrorCode macro_call(AsmState& state, const StatementFields& fields) {
 }
 
 ErrorCode conditional_directive(AsmState& state, const StatementFields& fields) {
-    if (fields.opcode == ".IF") {
+    switch (keyword_row(fields.opcode_row).directive) {
+    case Directive::if_value:
         if_directive(state, fields.operand);
-    } else if (fields.opcode == ".IFDEF") {
+        break;
+    case Directive::if_defined:
         ifdef_directive(state, fields.operand);
-    } else if (fields.opcode == ".IFNDEF") {
+        break;
+    case Directive::if_undefined:
         ifndef_directive(state, fields.operand);
+        break;
+    default:
+        break;
     }
     return 0;
 }
 
 ErrorCode width_directive(AsmState& state, const StatementFields& fields) {
-    if (fields.opcode == ".MEM" || fields.opcode == ".MX") set_memory_width(state, fields.operand);
-    if (fields.opcode == ".INDEX" || fields.opcode == ".MX") set_index_width(state, fields.operand);
+    Width width = width_named(fields.operand);
+    Directive directive = keyword_row(fields.opcode_row).directive;
+    if (directive == Directive::memory_width || directive == Directive::both_widths)
+        set_memory_width(state, width);
+    if (directive == Directive::index_width || directive == Directive::both_widths)
+        set_index_width(state, width);
     return 0;
 }
 
 ErrorCode control_directive(AsmState& state, const StatementFields& fields) {
-    std::string_view opcode = fields.opcode;
     std::string_view operand = fields.operand;
-    if (opcode == ".LROM")
+    switch (keyword_row(fields.opcode_row).directive) {
+    case Directive::lorom:
         set_hirom(state, "OFF");
-    else if (opcode == ".HROM")
+        break;
+    case Directive::hirom_on:
         set_hirom(state, "ON");
-    else if (opcode == ".HIROM")
+        break;
+    case Directive::hirom:
         set_hirom(state, operand);
-    else if (opcode == ".OPT" || opcode == ".OPTIMIZE")
+        break;
+    case Directive::optimize:
         set_optimize(state, operand);
-    else if (opcode == ".DETECT")
+        break;
+    case Directive::detect:
         set_detect(state, operand);
-    else if (opcode == ".DASM")
+        break;
+    case Directive::display:
         set_display(state, operand);
-    else if (opcode == ".SMC")
+        break;
+    case Directive::smc:
         enable_smc(state, operand);
-    else if (opcode == ".LIST")
+        break;
+    case Directive::listing:
         enable_listing(state, operand);
-    else if (opcode == ".SYMBOL")
+        break;
+    case Directive::symbols:
         enable_symbols(state, operand);
-    else if (opcode == ".MOD" || opcode == ".MODULE")
+        break;
+    case Directive::module:
         module_directive(state, operand);
-    else if (opcode == ".LOCCHAR" || opcode == ".LOCALSYMBOLCHAR")
+        break;
+    case Directive::local_char:
         local_char_directive(state, operand);
+        break;
+    default:
+        break; // .DEBUG is accepted and does nothing
+    }
     return 0;
 }
 
-int element_size(std::string_view opcode, std::string_view one, std::string_view two,
-                 std::string_view three, std::string_view four) {
-    if (opcode == one) return 1;
-    if (opcode == two) return 2;
-    if (opcode == three) return 3;
-    if (opcode == four) return 4;
-    return 0;
-}
-
-ErrorCode route_directive(AsmState& state, int keyword_class, const StatementFields& fields) {
-    std::string_view opcode = fields.opcode;
-    switch (keyword_class) {
-    case directive_class::assignment:
+// Routed by the class of the stored row; the directive within a class and the
+// element size come from the row of the opcode field.
+ErrorCode route_directive(AsmState& state, const KeywordRow& row, const StatementFields& fields) {
+    switch (row.group) {
+    case InstructionGroup::assignment:
         return assign(state, fields);
-    case directive_class::data: {
-        int size = element_size(opcode, ".DB", ".DW", ".DL", ".DD");
-        if (size == 0) size = element_size(opcode, ".DCB", ".DCW", ".DCL", ".DCD");
+    case InstructionGroup::data: {
+        int size = keyword_row(fields.opcode_row).element_size;
         return size > 0 ? define_data(state, fields.operand, size) : 0;
     }
-    case directive_class::storage: {
-        int size = element_size(opcode, ".DSB", ".DSW", ".DSL", ".DSD");
+    case InstructionGroup::storage: {
+        int size = keyword_row(fields.opcode_row).element_size;
         return size > 0 ? reserve_space(state, fields.operand, size) : 0;
     }
-    case directive_class::conditional:
+    case InstructionGroup::conditional:
         return conditional_directive(state, fields);
-    case directive_class::binary_include:
+    case InstructionGroup::binary_include:
         return include_file(state, fields.operand);
-    case directive_class::width:
+    case InstructionGroup::width:
         return width_directive(state, fields);
-    case directive_class::pad:
+    case InstructionGroup::pad:
         return pad_to(state, fields.operand);
-    case directive_class::control:
+    case InstructionGroup::control:
         return control_directive(state, fields);
-    case directive_class::comment:
-        state.block_mode = block_modes::comment;
-        return 0;
-    case directive_class::echo:
+    case InstructionGroup::echo:
         echo_text(state, fields.operand);
         return 0;
-    case directive_class::script:
-        state.block_mode = block_modes::script;
-        return 0;
-    case directive_class::base:
+    case InstructionGroup::base:
         return set_base(state, fields.operand);
-    case directive_class::macro:
+    case InstructionGroup::macro:
         return macro_directive(state, fields);
-    case directive_class::origin:
+    case InstructionGroup::origin:
         set_origin(state, fields.operand);
         return 0;
-    case directive_class::end:
+    case InstructionGroup::end:
         restore_base(state);
         return 0;
-    case directive_class::interrupts:
-        state.block_mode = block_modes::interrupts;
+    case InstructionGroup::comment:
+    case InstructionGroup::script:
+    case InstructionGroup::interrupts:
+    case InstructionGroup::cartridge:
+        state.block_mode = block_mode_after(row, state.block_mode);
         return 0;
-    case directive_class::cartridge:
-        state.block_mode = block_modes::cartridge;
-        return 0;
-    case directive_class::parenthesis:
+    case InstructionGroup::parenthesis:
         set_brackets(state, fields.operand);
         return 0;
-    case directive_class::none:
+    case InstructionGroup::none:
         return macro_call(state, fields);
     default:
         return 0; // includes were expanded at load time
     }
 }
 
-bool is_test_directive(std::string_view opcode) {
-    return opcode == ".IF" || opcode == ".IFDEF" || opcode == ".IFNDEF";
+bool is_test_directive(Directive directive) {
+    return directive == Directive::if_value || directive == Directive::if_defined ||
+           directive == Directive::if_undefined;
 }
 
 } // namespace
 
 ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
     const KeywordRow& row = keyword_row(fields.keyword_index);
-    int group = row.group;
-    if (group == directive_class::conditional) {
-        if (fields.opcode == ".ENDIF") endif_directive(state);
-        if (fields.opcode == ".ELSE") else_directive(state);
-    }
-    if (!statement_active(state)) {
-        if (group == directive_class::conditional && is_test_directive(fields.opcode))
-            skipped_if_directive(state);
+    InstructionGroup group = row.group;
+    if (group == InstructionGroup::conditional) {
+        Directive directive = keyword_row(fields.opcode_row).directive;
+        if (directive == Directive::endif) endif_directive(state);
+        if (directive == Directive::else_) else_directive(state);
+        if (!statement_active(state)) {
+            if (is_test_directive(directive)) skipped_if_directive(state);
+            return 0;
+        }
+    } else if (!statement_active(state)) {
         return 0;
     }
-    if (!fields.label.empty() && group != directive_class::assignment &&
-        group != directive_class::macro)
+    if (!fields.label.empty() && group != InstructionGroup::assignment &&
+        group != InstructionGroup::macro)
         define_named(state, fields.label, state.pc, 0);
-    if (group < 0) return route_directive(state, group, fields);
-    return encode_instruction(state, group, fields.opcode, fields.operand, row.opcode);
+    if (!is_instruction(group)) return route_directive(state, row, fields);
+    return encode_instruction(state, row, fields.opcode, fields.operand,
+                              keyword_row(fields.opcode_row).mnemonic);
 }
 
 ErrorCode comment_block_line(AsmState& state, const StatementFields& fields) {
-    if (keyword_row(fields.keyword_index).group == directive_class::end)
-        state.block_mode = block_modes::normal;
+    state.block_mode = block_mode_after(keyword_row(fields.keyword_index), state.block_mode);
     return 0;
 }
 
 ErrorCode macro_body_line(AsmState& state, const StatementFields& fields) {
-    if (keyword_row(fields.keyword_index).group == directive_class::macro &&
-        fields.opcode == ".ENDM")
-        state.block_mode = block_modes::normal;
+    state.block_mode = block_mode_after(keyword_row(fields.opcode_row), state.block_mode);
     return 0;
 }
+
+} // namespace vorn

@@ -5,8 +5,12 @@
 #include "base/diagnostics.hpp"
 #include "source/line_record.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields);
 ErrorCode comment_block_line(AsmState& state, const StatementFields& fields);
 ErrorCode macro_body_line(AsmState& state, const StatementFields& fields);
+
+} // namespace vorn

@@ -8,6 +8,8 @@
 #include "symbols/expression.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 constexpr std::size_t max_elements = 32;
@@ -71,8 +73,8 @@ const MacroDefinition& read_definition(AsmState& state, std::int32_t position) {
     definition.line_number = state.diagnostics.line_number;
     definition.subline_number = state.diagnostics.subline_number;
     definition.usable =
-        keyword_row(fields.keyword_index).group == directive_class::macro &&
-        fields.opcode == ".MACRO" && bracketed(fields.operand) &&
+        keyword_row(fields.keyword_index).directive == Directive::macro &&
+        bracketed(fields.operand) &&
         split_list(fields.operand, [&](std::size_t index, std::string_view element) {
             ShortText name = element_text(
                 double_quoted(element) ? element.substr(1, element.size() - 2) : element);
@@ -143,6 +145,7 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
 void substitute_parameters(AsmState& state, StatementFields& fields) {
     const MacroFrame& frame = state.macros.frames[static_cast<std::size_t>(state.macros.depth - 1)];
     std::string_view* views[3] = {&fields.label, &fields.opcode, &fields.operand};
+    bool rewritten = false; // the opcode field
     for (std::size_t f = 0; f < 3; ++f) {
         std::string_view& view = *views[f];
         bool may_match = false;
@@ -168,9 +171,16 @@ void substitute_parameters(AsmState& state, StatementFields& fields) {
             const ShortText& name = frame.parameter_names[i];
             if (name.empty()) continue;
             std::size_t at = find_short(field.view(), name.view());
-            if (at != std::string_view::npos)
+            if (at != std::string_view::npos) {
                 field.replace(at, name.size(), frame.argument_texts[i]);
+                rewritten |= f == 1;
+            }
         }
         view = field.view();
     }
+    if (rewritten)
+        fields.opcode_row = static_cast<std::uint8_t>(
+            keyword_of_rewritten_opcode(fields.keyword_index, fields.opcode));
 }
+
+} // namespace vorn

@@ -6,10 +6,15 @@
 #include "base/diagnostics.hpp"
 #include "source/line_record.hpp"
 
+namespace vorn {
+
 struct AsmState;
 struct SymbolRecord;
 
 ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolRecord& macro);
 // Replaces the innermost frame's parameters in the label, opcode and operand;
-// a field that changes then views its new text in the macro state.
+// a field that changes then views its new text in the macro state. A
+// rewritten opcode field gets the row that names it (opcode_row).
 void substitute_parameters(AsmState& state, StatementFields& fields);
+
+} // namespace vorn

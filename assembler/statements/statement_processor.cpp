@@ -4,13 +4,16 @@
 
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
-#include "output/rom_output.hpp"
 #include "source/line_record.hpp"
 #include "statements/binary_include.hpp"
+#include "statements/cartridge_block.hpp"
 #include "statements/conditional.hpp"
 #include "statements/dispatch.hpp"
+#include "statements/interrupt_block.hpp"
 #include "statements/macro.hpp"
 #include "statements/work_limits.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -173,3 +176,5 @@ std::int16_t process_pass(AsmState& state) {
     }
     return 0;
 }
+
+} // namespace vorn

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorn {
+
 struct AsmState;
 
 std::int16_t process_pass(AsmState& state);
@@ -17,3 +19,5 @@ std::string listing_line(std::int32_t line_number, std::int32_t pc, std::string_
 
 // pc after a statement of the given length, by the LoROM or linear rule.
 std::int32_t advance_pc(std::int32_t pc, std::int32_t length, bool linear);
+
+} // namespace vorn

@@ -1,5 +1,7 @@
 #include "statements/work_limits.hpp"
 
+namespace vorn {
+
 namespace {
 
 void stop_here(AsmState& state, ErrorCode code) {
@@ -53,3 +55,5 @@ bool accept_statement_bytes(AsmState& state) {
     }
     return true;
 }
+
+} // namespace vorn

@@ -5,6 +5,8 @@
 
 #include "base/asm_state.hpp"
 
+namespace vorn {
+
 // Starts the work count of a pass. True when an earlier pass was stopped: the
 // stop is reported again at its statement and the pass executes nothing.
 bool start_pass_work(AsmState& state);
@@ -31,3 +33,5 @@ inline bool passes_address_space(std::int32_t pc, std::int32_t length, bool line
     if (!linear) last = last / 0x8000 * 0x10000 + last % 0x8000;
     return pc + last > 0xFFFFFF;
 }
+
+} // namespace vorn

@@ -1,12 +1,17 @@
 // Expression evaluation by text rewriting: operator spellings, the pc symbol,
 // groups and binary operations are rewritten to decimal text until one term
 // is left. Precedence is the fixed order in which operators are worked off.
+// The rewriting is in rewriting_evaluator.cpp; one term is read by the term
+// reader, and the token reader and the expression cache take the common
+// texts a shorter way to the same result.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "base/diagnostics.hpp"
+
+namespace vorn {
 
 struct AsmState;
 
@@ -33,3 +38,5 @@ struct DigitsResult {
 };
 DigitsResult parse_hex_digits(std::string_view digits);
 DigitsResult parse_binary_digits(std::string_view digits);
+
+} // namespace vorn

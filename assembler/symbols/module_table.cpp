@@ -5,22 +5,42 @@
 #include <cstring>
 
 #include "base/asm_state.hpp"
+#include "base/little_endian.hpp"
+#include "base/quoted_text.hpp"
 #include "base/text_format.hpp"
 #include "symbols/symbol_table.hpp"
+
+namespace vorn {
 
 namespace {
 
 constexpr std::uint32_t min_useful_capacity = 16;
 
+// Where each field of a stored module record lies (little-endian).
+struct ModuleLayout {
+    static constexpr std::size_t name_length = 0; // 8-bit
+    static constexpr std::size_t name_bytes = 1;  // 32 bytes
+    static constexpr std::size_t pass = 33;       // 8-bit
+    static constexpr std::size_t statement = 34;  // 32-bit signed
+};
+static_assert(ModuleLayout::statement + 4 == module_record_size);
+
+// The name of a stored record, in place.
+std::string_view stored_module_name(const std::uint8_t* bytes) {
+    return std::string_view(
+        reinterpret_cast<const char*>(bytes + ModuleLayout::name_bytes),
+        std::min<std::size_t>(bytes[ModuleLayout::name_length], max_name_length));
+}
+
 std::array<std::uint8_t, module_record_size> encode(const ModuleRecord& record) {
     std::array<std::uint8_t, module_record_size> bytes{};
     std::size_t length = std::min(record.name.size(), max_name_length);
-    bytes[0] = static_cast<std::uint8_t>(length);
-    if (length > 0) std::memcpy(bytes.data() + 1, record.name.data(), length);
-    bytes[33] = record.pass;
-    auto statement = static_cast<std::uint32_t>(record.statement);
-    for (int i = 0; i < 4; ++i)
-        bytes[34 + i] = static_cast<std::uint8_t>(statement >> (8 * i));
+    bytes[ModuleLayout::name_length] = static_cast<std::uint8_t>(length);
+    if (length > 0)
+        std::memcpy(bytes.data() + ModuleLayout::name_bytes, record.name.data(), length);
+    bytes[ModuleLayout::pass] = record.pass;
+    write_le32(bytes.data() + ModuleLayout::statement,
+               static_cast<std::uint32_t>(record.statement));
     return bytes;
 }
 
@@ -78,13 +98,9 @@ ModuleRecord read_module(AsmState& state, std::uint32_t number) {
     if (!modules.allocated || offset + module_record_size > modules.block_bytes ||
         !state.store.read(module_record_size, bytes.data(), modules.handle, offset))
         store_failure(state);
-    std::size_t length = std::min<std::size_t>(bytes[0], max_name_length);
-    record.name.assign(std::string_view(reinterpret_cast<const char*>(bytes.data() + 1), length));
-    record.pass = bytes[33];
-    std::uint32_t statement = 0;
-    for (int i = 0; i < 4; ++i)
-        statement |= static_cast<std::uint32_t>(bytes[34 + i]) << (8 * i);
-    record.statement = static_cast<std::int32_t>(statement);
+    record.name.assign(stored_module_name(bytes.data()));
+    record.pass = bytes[ModuleLayout::pass];
+    record.statement = static_cast<std::int32_t>(read_le32(bytes.data() + ModuleLayout::statement));
     return record;
 }
 
@@ -95,10 +111,8 @@ std::int32_t find_module(AsmState& state, std::string_view name) {
     const std::uint8_t* block = state.store.block_data(modules.handle);
     if (block == nullptr) return -1;
     for (std::uint32_t number = 0; number < modules.count; ++number) {
-        const std::uint8_t* bytes = block + number * module_record_size;
-        std::string_view stored(reinterpret_cast<const char*>(bytes + 1),
-                                std::min<std::size_t>(bytes[0], max_name_length));
-        if (stored == name) return static_cast<std::int32_t>(number);
+        if (stored_module_name(block + number * module_record_size) == name)
+            return static_cast<std::int32_t>(number);
     }
     return -1;
 }
@@ -156,8 +170,7 @@ void module_directive(AsmState& state, std::string_view operand) {
 }
 
 void local_char_directive(AsmState& state, std::string_view operand) {
-    bool valid = operand.size() == 3 && (operand[0] == '\'' || operand[0] == '"') &&
-                 operand[2] == operand[0];
+    bool valid = operand.size() == 3 && is_quote(operand[0]) && operand[2] == operand[0];
     if (valid) {
         char c = operand[1];
         valid = c != '+' && c != '-' && c != '.' && !is_digit(c) && !is_upper_letter(c);
@@ -173,3 +186,5 @@ void local_char_directive(AsmState& state, std::string_view operand) {
     message.push_back('"');
     emit_message(state, message.view());
 }
+
+} // namespace vorn

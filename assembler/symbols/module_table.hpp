@@ -8,6 +8,8 @@
 #include "base/diagnostics.hpp"
 #include "base/short_text.hpp"
 
+namespace vorn {
+
 struct AsmState;
 
 inline constexpr std::uint32_t max_modules = 32768;
@@ -26,3 +28,5 @@ std::int32_t find_module(AsmState& state, std::string_view name);
 ErrorCode define_module(AsmState& state, std::string_view name);
 void module_directive(AsmState& state, std::string_view operand);
 void local_char_directive(AsmState& state, std::string_view operand);
+
+} // namespace vorn

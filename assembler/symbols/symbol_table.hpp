@@ -9,26 +9,11 @@
 #include <string_view>
 
 #include "base/short_text.hpp"
+#include "symbols/symbol_record.hpp"
+
+namespace vorn {
 
 struct AsmState;
-
-inline constexpr std::uint32_t max_symbols = 40960;
-inline constexpr std::size_t symbol_record_size = 46;
-inline constexpr std::size_t max_name_length = 32;
-inline constexpr std::uint8_t macro_size_code = 255;
-
-struct SymbolRecord {
-    std::uint16_t module = 0;
-    ShortText name; // at most 32 characters
-    std::int32_t value = 0;
-    std::uint8_t size_code = 0;
-    std::uint8_t pass = 0;
-    std::int32_t statement = 0;
-
-    // The 46-byte stored form (little-endian; the reserved byte is 0).
-    std::array<std::uint8_t, symbol_record_size> encode() const;
-    static SymbolRecord decode(const std::uint8_t* bytes);
-};
 
 // A name is local when it begins with '+', '-' or the local-symbol character.
 bool is_local_name(const AsmState& state, std::string_view name);
@@ -76,3 +61,5 @@ SymbolReading read_symbol_value(AsmState& state, std::uint32_t record_number);
 // For a name that is no relative label: the record number as find_symbol_record
 // gives it, and the record's value read as read_symbol_value reads it.
 std::int32_t read_named_symbol(AsmState& state, std::string_view name, std::int32_t& value);
+
+} // namespace vorn

@@ -1,6 +1,7 @@
 // Runs pelkor under a pseudo-terminal, where it picks the terminal preview, and checks what
 // reached the terminal.
 
+#include "png_support.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,35 @@ TEST(TerminalPreview, RestoresTheTerminalBeforeARunTimeErrorOrARefusal) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(after_preview(refused),
               "pelkor: x-width 400 does not fit the canvas (1 to 320 pixels)\r\n");
+}
+
+} // namespace
+} // namespace pelkor
+
+namespace pelkor {
+namespace {
+
+TEST(TerminalPreview, APngConversionShowsThePictureRebuiltFromItsFiles) {
+    TempDir dir;
+    // 16 x 8: red on the left half, blue on the right, over a black top-left colour.
+    std::vector<test::Colour> pixels(16 * 8, test::Colour{0, 0, 0, 255});
+    for (int y = 2; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            pixels[16 * y + x] =
+                x < 8 ? test::Colour{255, 0, 0, 255} : test::Colour{0, 0, 255, 255};
+    dir.write("tiny.png", test::rgba_png(16, 8, pixels));
+    const TerminalRun run = run_on_terminal(dir, {"tiny.png", "2"}, full_size, {""});
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Terminal row 2 shows pixel rows 2 and 3: red cells, then blue ones.
+    EXPECT_NE(run.output.find("\x1b[2;1H" + cell_colour(255, 0, 0) + block), std::string::npos);
+    EXPECT_NE(run.output.find(cell_colour(0, 0, 255) + block), std::string::npos);
+    EXPECT_NE(after_preview(run).find("palettes      : 1\r\n"), std::string::npos);
+    EXPECT_TRUE(dir.exists("tiny.chr"));
+
+    const TerminalRun missing = run_on_terminal(dir, {"missing.png"}, full_size);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.output.find("pelkor: cannot open missing.png: No such file or directory\r\n"),
+              std::string::npos);
 }
 
 } // namespace

@@ -18,9 +18,11 @@ std::string pal_text(const std::vector<std::array<int, 3>>& colours) {
 void MemoryRun::run(const std::vector<std::string>& arguments, const std::string& replies) {
     std::istringstream in(replies);
     std::ostringstream out;
+    std::ostringstream error_out;
     HeadlessDisplay display(in, out);
-    status = run_pelkor(arguments, {out, display, files});
+    status = run_pelkor(arguments, {out, display, files, error_out});
     console = out.str();
+    errors = error_out.str();
 }
 
 std::string banner() {

@@ -25,6 +25,7 @@ std::string pal_text(const std::vector<std::array<int, 3>>& colours);
 struct MemoryRun {
     MemoryFiles files;
     std::string console;
+    std::string errors; // standard error
     int status = -1;
 
     void run(const std::vector<std::string>& arguments, const std::string& replies = "");

@@ -15,6 +15,18 @@ namespace snes_emu {
 static_assert(static_cast<unsigned>(PixelFormat::rgb1555) == RETRO_PIXEL_FORMAT_0RGB1555);
 static_assert(static_cast<unsigned>(PixelFormat::xrgb8888) == RETRO_PIXEL_FORMAT_XRGB8888);
 static_assert(static_cast<unsigned>(PixelFormat::rgb565) == RETRO_PIXEL_FORMAT_RGB565);
+static_assert(button::b == 1 << RETRO_DEVICE_ID_JOYPAD_B &&
+              button::y == 1 << RETRO_DEVICE_ID_JOYPAD_Y &&
+              button::select == 1 << RETRO_DEVICE_ID_JOYPAD_SELECT &&
+              button::start == 1 << RETRO_DEVICE_ID_JOYPAD_START &&
+              button::up == 1 << RETRO_DEVICE_ID_JOYPAD_UP &&
+              button::down == 1 << RETRO_DEVICE_ID_JOYPAD_DOWN &&
+              button::left == 1 << RETRO_DEVICE_ID_JOYPAD_LEFT &&
+              button::right == 1 << RETRO_DEVICE_ID_JOYPAD_RIGHT &&
+              button::a == 1 << RETRO_DEVICE_ID_JOYPAD_A &&
+              button::x == 1 << RETRO_DEVICE_ID_JOYPAD_X &&
+              button::l == 1 << RETRO_DEVICE_ID_JOYPAD_L &&
+              button::r == 1 << RETRO_DEVICE_ID_JOYPAD_R);
 
 std::string configured_core_path() {
     return SNES_CORE_PATH;
@@ -31,6 +43,7 @@ struct CoreApi {
     void (*set_audio_sample_batch)(retro_audio_sample_batch_t);
     void (*set_input_poll)(retro_input_poll_t);
     void (*set_input_state)(retro_input_state_t);
+    void (*set_controller_port_device)(unsigned, unsigned);
     void (*init)();
     void (*deinit)();
     void (*get_system_info)(retro_system_info*);
@@ -57,6 +70,7 @@ CoreApi bind_api(void* library) {
     bind(library, "retro_set_audio_sample_batch", api.set_audio_sample_batch);
     bind(library, "retro_set_input_poll", api.set_input_poll);
     bind(library, "retro_set_input_state", api.set_input_state);
+    bind(library, "retro_set_controller_port_device", api.set_controller_port_device);
     bind(library, "retro_init", api.init);
     bind(library, "retro_deinit", api.deinit);
     bind(library, "retro_get_system_info", api.get_system_info);
@@ -97,6 +111,10 @@ struct RetroCore::State {
     std::string rom_path;
     Frame frame;
     std::vector<std::string> log;
+    JoypadScript joypad;
+    unsigned frames_run = 0; // the frame being run while the core asks for input
+
+    std::int16_t input(unsigned port, unsigned device, unsigned id) const;
 
     bool environment(unsigned command, void* data);
 };
@@ -133,11 +151,19 @@ std::size_t on_audio_batch(const std::int16_t*, std::size_t frames) {
     return frames;
 }
 void on_input_poll() {}
-std::int16_t on_input_state(unsigned, unsigned, unsigned, unsigned) {
-    return 0;
+std::int16_t on_input_state(unsigned port, unsigned device, unsigned, unsigned id) {
+    return active == nullptr ? 0 : active->input(port, device, id);
 }
 
 } // namespace
+
+// Joypad 1 follows the script; every other device reports nothing held.
+std::int16_t RetroCore::State::input(unsigned port, unsigned device, unsigned id) const {
+    if (port != 0 || device != RETRO_DEVICE_JOYPAD) return 0;
+    const std::uint16_t held = buttons_held(joypad, frames_run);
+    if (id == RETRO_DEVICE_ID_JOYPAD_MASK) return static_cast<std::int16_t>(held);
+    return id < 16 ? (held >> id) & 1 : 0;
+}
 
 bool RetroCore::State::environment(unsigned command, void* data) {
     switch (command) {
@@ -242,15 +268,27 @@ void RetroCore::load_rom(const std::string& path) {
                                nullptr};
     if (!state_->api.load_game(&game)) throw CoreError("the core refused the ROM " + path);
     state_->game_loaded = true;
+    state_->frames_run = 0;
+    state_->api.set_controller_port_device(0, RETRO_DEVICE_JOYPAD);
     // Front ends ask for the video geometry after loading; the core announces its pixel
     // format only then.
     retro_system_av_info geometry{};
     state_->api.get_system_av_info(&geometry);
 }
 
+void RetroCore::set_joypad_script(JoypadScript script) {
+    state_->joypad = std::move(script);
+}
+
 void RetroCore::run_frames(unsigned count) {
-    for (unsigned n = 0; n < count; ++n)
+    for (unsigned n = 0; n < count; ++n) {
         state_->api.run();
+        ++state_->frames_run;
+    }
+}
+
+unsigned RetroCore::frames_run() const {
+    return state_->frames_run;
 }
 
 std::span<const std::uint8_t> RetroCore::work_ram() const {

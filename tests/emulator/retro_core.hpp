@@ -1,5 +1,6 @@
-// A headless libretro front end: loads a core with dlopen, runs a ROM without input, and hands
-// out the core's work RAM and its last video frame. Audio is dropped.
+// A headless libretro front end: loads a core with dlopen, runs a ROM with the joypad input of
+// a script (none unless one is given), and hands out the core's work RAM and its last video
+// frame. Audio is dropped.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "frame.hpp"
+#include "joypad.hpp"
 
 namespace snes_emu {
 
@@ -37,7 +39,12 @@ class RetroCore {
 
     // Loads a ROM image; a 512-byte copier header (as in an SMC file) is dropped first.
     void load_rom(const std::string& path);
+    // The buttons held on joypad 1 in each frame, counted from the loading of the ROM; the
+    // frames already run keep what they had.
+    void set_joypad_script(JoypadScript script);
     void run_frames(unsigned count);
+    // The frames run since the ROM was loaded.
+    unsigned frames_run() const;
 
     // The 128 KB of work RAM, banks $7E-$7F; empty when the core does not expose it.
     std::span<const std::uint8_t> work_ram() const;

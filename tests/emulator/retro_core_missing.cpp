@@ -15,7 +15,11 @@ RetroCore::RetroCore(const std::string&) {
 
 RetroCore::~RetroCore() = default;
 void RetroCore::load_rom(const std::string&) {}
+void RetroCore::set_joypad_script(JoypadScript) {}
 void RetroCore::run_frames(unsigned) {}
+unsigned RetroCore::frames_run() const {
+    return 0;
+}
 std::span<const std::uint8_t> RetroCore::work_ram() const {
     return {};
 }

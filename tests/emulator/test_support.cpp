@@ -1,6 +1,10 @@
 #include "test_support.hpp"
 
+#include <png.h>
 #include <sys/wait.h>
+
+#include <cstdio>
+#include <memory>
 
 #include <cstdlib>
 #include <fstream>
@@ -171,6 +175,49 @@ Frame decode_stored_png(std::span<const std::uint8_t> png) {
         }
     }
     return frame;
+}
+
+IndexedPicture read_indexed_png(const std::filesystem::path& path) {
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    IndexedPicture picture;
+    std::vector<png_bytep> rows; // made before libpng may jump back over the code below
+    std::string problem;
+    if (info == nullptr) {
+        problem = "libpng cannot start";
+    } else if (setjmp(png_jmpbuf(png))) {
+        problem = "libpng cannot decode it";
+    } else {
+        png_init_io(png, file.get());
+        png_read_info(png, info);
+        if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
+            problem = "it has no palette";
+        } else {
+            png_set_packing(png); // one byte per index at any bit depth
+            png_read_update_info(png, info);
+            picture.width = png_get_image_width(png, info);
+            picture.height = png_get_image_height(png, info);
+            png_colorp colours = nullptr;
+            int count = 0;
+            png_get_PLTE(png, info, &colours, &count);
+            for (int n = 0; n < count; ++n)
+                picture.palette.push_back(std::uint32_t{colours[n].red} << 16 |
+                                          colours[n].green << 8 | colours[n].blue);
+            picture.indices.resize(std::size_t{picture.width} * picture.height);
+            for (unsigned y = 0; y < picture.height; ++y)
+                rows.push_back(&picture.indices[std::size_t{y} * picture.width]);
+            png_read_image(png, rows.data());
+            png_read_end(png, nullptr);
+        }
+    }
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    if (!problem.empty()) throw std::runtime_error(path.string() + ": " + problem);
+    for (std::uint8_t index : picture.indices)
+        if (index >= picture.palette.size())
+            throw std::runtime_error(path.string() + ": an index beyond the palette");
+    return picture;
 }
 
 } // namespace snes_emu::support

@@ -1,5 +1,5 @@
-// Helpers of the emulator tests: scratch directories, child processes, the files of the demo
-// build and a reader for the PNG files this front end writes.
+// Helpers of the emulator tests: scratch directories, child processes, the files of the example
+// builds, a reader for the PNG files this front end writes and one for indexed PNG art.
 #pragma once
 
 #include <cstdint>
@@ -55,5 +55,22 @@ std::vector<std::uint16_t> read_text_palette(const std::filesystem::path& path);
 // Decodes a PNG as encode_png writes it (stored deflate blocks, no filtering, indexed or RGB
 // colour); throws std::runtime_error on anything else or on a damaged file.
 Frame decode_stored_png(std::span<const std::uint8_t> png);
+
+// An indexed-colour picture: a palette index per pixel, row by row, and the palette as 0xRRGGBB.
+struct IndexedPicture {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<std::uint8_t> indices;
+    std::vector<std::uint32_t> palette;
+
+    std::uint8_t index_at(unsigned x, unsigned y) const {
+        return indices.at(std::size_t{y} * width + x);
+    }
+    std::uint32_t colour_at(unsigned x, unsigned y) const { return palette.at(index_at(x, y)); }
+};
+
+// Reads a palette PNG (any bit depth) with libpng; throws std::runtime_error for any other
+// kind of PNG or a file that cannot be read.
+IndexedPicture read_indexed_png(const std::filesystem::path& path);
 
 } // namespace snes_emu::support

@@ -11,6 +11,8 @@
 
 #include "base/atomic_file.hpp"
 
+namespace vorn {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -153,3 +155,5 @@ TEST(AtomicFile, OnDiskAFileThatMayNotBeWrittenStaysRefused) {
     }
     EXPECT_EQ(read_text(target), "old");
 }
+
+} // namespace vorn

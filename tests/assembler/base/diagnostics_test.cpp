@@ -5,6 +5,8 @@
 #include "base/asm_state.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 TEST(Diagnostics, ErrorTable) {
     const std::pair<ErrorCode, const char*> rows[] = {
         {-1, "origin not defined"},
@@ -101,3 +103,5 @@ TEST(Diagnostics, StoreFailurePrintsTheStoreErrorAndThrows) {
     EXPECT_THROW(store_failure(test.state), StoreFailure);
     EXPECT_EQ(test.console.str(), "Invalid length\nfatal xms error, unable to continue.\n");
 }
+
+} // namespace vorn

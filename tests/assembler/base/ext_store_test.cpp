@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace vorn {
+
 TEST(ExtStore, CopiesOfAnyLengthWithinTheBlock) {
     ExtStore store(4);
     ExtHandle handle = 0;
@@ -60,3 +62,5 @@ TEST(ExtStore, ErrorTexts) {
     EXPECT_EQ(ext_error_text(0xB2), "Invalid UMB segment number");
     EXPECT_EQ(ext_error_text(0x00), "Unknown XMS error");
 }
+
+} // namespace vorn

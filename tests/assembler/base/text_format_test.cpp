@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vorn {
+
 TEST(TextFormat, HexTextDigitsAndTruncation) {
     EXPECT_EQ(hex_text(0x8000, 6), "008000");
     EXPECT_EQ(hex_text(-1, 6), "FFFFFF");
@@ -114,3 +116,5 @@ TEST(ShortTextTest, InlinedAssignFromItsOwnTextMovesLikeMemmove) {
         EXPECT_EQ(text.view(), source.substr(skip)) << skip;
     }
 }
+
+} // namespace vorn

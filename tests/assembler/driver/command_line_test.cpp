@@ -10,6 +10,8 @@
 
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 const std::string banner = "\nVORN assembler v1.0\n65C816 cross-assembler for SNES programs\n\n";
@@ -200,3 +202,5 @@ TEST(Program, RunsOnRealFiles) {
     EXPECT_TRUE(fs::exists(directory / "prog.lst"));
     fs::remove_all(directory);
 }
+
+} // namespace vorn

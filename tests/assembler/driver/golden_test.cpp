@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace vorn {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -117,3 +119,5 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Golden, ::testing::ValuesIn(fixtures()),
                          [](const auto& info) { return info.param; });
 
 } // namespace
+
+} // namespace vorn

@@ -20,6 +20,8 @@
 #include "driver/assembler.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -356,3 +358,5 @@ TEST(OutputFailure, ProgramKilledWhileWritingLeavesOldOrCompleteFiles) {
         }
     }
 }
+
+} // namespace vorn

@@ -14,6 +14,8 @@
 
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -333,3 +335,5 @@ TEST(Differential, EveryMnemonicAndModeMatchesCa65) {
 }
 
 } // namespace
+
+} // namespace vorn

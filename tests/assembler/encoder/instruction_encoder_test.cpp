@@ -10,6 +10,8 @@
 #include "language/keyword_table.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 struct Context {
@@ -47,11 +49,10 @@ void check_case(const Case& c) {
     std::fill(state.statement.bytes.begin(), state.statement.bytes.end(), 0xEE);
     state.statement.length = 0;
     const KeywordRow& row = keyword_row(lookup_keyword(c.opcode));
-    ASSERT_GE(row.group, 0);
-    encode_instruction(state, row.group, c.opcode, c.operand, row.opcode);
+    ASSERT_GE(static_cast<int>(row.group), 0);
+    encode_instruction(state, row, c.opcode, c.operand);
     EXPECT_EQ(statement_hex(state), c.bytes);
     EXPECT_EQ(reported_codes(t.console.str()), c.errors);
-    EXPECT_FALSE(state.encoder.jump_operand);
 }
 
 void check_all(const std::vector<Case>& cases) {
@@ -298,3 +299,5 @@ TEST(InstructionEncoder, NothingReportedInPassOne) {
 }
 
 } // namespace
+
+} // namespace vorn

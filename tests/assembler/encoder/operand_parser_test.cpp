@@ -8,6 +8,8 @@
 #include "base/asm_state.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 struct Context {
@@ -37,12 +39,11 @@ ParsedOperand parse(TestAssembler& t, const Case& c) {
     encoder.memory_16 = c.context.memory_16;
     encoder.index_16 = c.context.index_16;
     encoder.optimize_addresses = c.context.optimize;
-    encoder.jump_operand = c.context.jump;
     if (c.context.braces) {
         encoder.bracket_open = '{';
         encoder.bracket_close = '}';
     }
-    return parse_operand(t.state, c.opcode, c.operand);
+    return parse_operand(t.state, c.opcode, c.operand, c.context.jump);
 }
 
 void check_all(const std::vector<Case>& cases) {
@@ -185,3 +186,5 @@ TEST(OperandParser, UnsettledValueFixesTheWidth) {
 }
 
 } // namespace
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include "language/keyword_table.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 struct Widths {
@@ -29,7 +31,7 @@ class WidthTracking : public ::testing::Test {
     int encode(std::string_view opcode, std::string_view operand) {
         const KeywordRow& row = keyword_row(lookup_keyword(opcode));
         state.statement.length = 0;
-        encode_instruction(state, row.group, opcode, operand, row.opcode);
+        encode_instruction(state, row, opcode, operand);
         return state.statement.length;
     }
     std::string messages() {
@@ -43,26 +45,26 @@ class WidthTracking : public ::testing::Test {
 };
 
 TEST_F(WidthTracking, SettersTakeExactlyEightOrSixteen) {
-    set_memory_width(state, "8");
+    set_memory_width(state, width_named("8"));
     EXPECT_EQ(widths(state), (Widths{false, true}));
     EXPECT_EQ(messages(), "memory 8-bit\n");
-    set_index_width(state, "8");
+    set_index_width(state, width_named("8"));
     EXPECT_EQ(widths(state), (Widths{false, false}));
     EXPECT_EQ(messages(), "index 8-bit\n");
     for (std::string_view other : {"9", "$08", "", "16 ", "08"}) {
-        set_index_width(state, other);
+        set_index_width(state, width_named(other));
         EXPECT_EQ(messages(), "index 8-bit\n") << other;
     }
-    set_memory_width(state, "16");
-    set_memory_width(state, "16");
+    set_memory_width(state, width_named("16"));
+    set_memory_width(state, width_named("16"));
     EXPECT_EQ(messages(), "memory 16-bit\nmemory 16-bit\n");
     EXPECT_EQ(widths(state), (Widths{true, false}));
 }
 
 TEST_F(WidthTracking, WidthsChangeSilentlyBeforePassThree) {
     state.pass = 2;
-    set_memory_width(state, "8");
-    set_index_width(state, "8");
+    set_memory_width(state, width_named("8"));
+    set_index_width(state, width_named("8"));
     EXPECT_EQ(widths(state), (Widths{false, false}));
     EXPECT_EQ(messages(), "");
 }
@@ -70,10 +72,10 @@ TEST_F(WidthTracking, WidthsChangeSilentlyBeforePassThree) {
 TEST_F(WidthTracking, TrackedWidthsSizeUnmarkedImmediates) {
     EXPECT_EQ(encode("LDA", "#1"), 3);
     EXPECT_EQ(encode("LDX", "#1"), 3);
-    set_memory_width(state, "8");
+    set_memory_width(state, width_named("8"));
     EXPECT_EQ(encode("LDA", "#1"), 2);
     EXPECT_EQ(encode("LDY", "#1"), 3);
-    set_index_width(state, "8");
+    set_index_width(state, width_named("8"));
     EXPECT_EQ(encode("CPX", "#1"), 2);
     EXPECT_EQ(encode("BIT", "#1"), 2);
 }
@@ -153,3 +155,5 @@ TEST_F(WidthTracking, SuffixedImmediatesWithDetection) {
 }
 
 } // namespace
+
+} // namespace vorn

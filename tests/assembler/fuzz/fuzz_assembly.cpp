@@ -15,6 +15,7 @@
 
 #include "driver/assembler.hpp"
 
+using namespace vorn;
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+using namespace vorn;
+
 namespace {
 
 void require(bool condition) {
@@ -53,9 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string opcode(row.name);
         opcode += suffixes[(flags >> 5) & 3];
         state.statement.length = 0;
-        encode_instruction(state, row.group, opcode, operand, row.opcode);
+        encode_instruction(state, row, opcode, operand);
         require(state.statement.length >= 0 && state.statement.length <= 4);
-        require(!state.encoder.jump_operand);
 
         int element = 1 + (flags >> 5) % 4;
         state.statement.length = 0;

@@ -12,6 +12,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+using namespace vorn;
+
 namespace {
 
 struct Context {

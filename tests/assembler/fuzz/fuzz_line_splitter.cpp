@@ -6,6 +6,8 @@
 
 #include "source/line_record.hpp"
 
+using namespace vorn;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ShortText text(std::string_view(reinterpret_cast<const char*>(data), size));
     std::string_view line = text.view();

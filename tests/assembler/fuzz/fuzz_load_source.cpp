@@ -10,6 +10,8 @@
 #include "source/line_record.hpp"
 #include "source/loader.hpp"
 
+using namespace vorn;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::size_t split = text.find('\x01');

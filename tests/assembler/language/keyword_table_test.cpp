@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vorn {
+
 // Every keyword text with its row index, group and base opcode.
 struct KeywordCase {
     const char* name;
@@ -180,10 +182,10 @@ TEST(KeywordTable, EveryRowIsFoundAtItsIndex) {
         EXPECT_EQ(lookup_keyword(c.name), c.index) << c.name;
         const KeywordRow& row = keyword_row(c.index);
         EXPECT_EQ(row.name, c.name);
-        EXPECT_EQ(row.group, c.group) << c.name;
+        EXPECT_EQ(static_cast<int>(row.group), c.group) << c.name;
         EXPECT_EQ(row.opcode, c.opcode) << c.name;
     }
-    EXPECT_EQ(keyword_row(0).group, -1);
+    EXPECT_EQ(static_cast<int>(keyword_row(0).group), -1);
     EXPECT_EQ(keyword_row(0).name, "error");
 }
 
@@ -205,3 +207,57 @@ TEST(KeywordTable, StartIndexSkipsEarlierRows) {
     EXPECT_EQ(lookup_keyword("LDA", 56), 0);
     EXPECT_EQ(lookup_keyword("CLC", 0), 1);
 }
+
+TEST(KeywordTable, RowsCarryElementSizesAndLimits) {
+    const std::pair<const char*, int> sizes[] = {{".DB", 1},  {".DCW", 2}, {".DL", 3}, {".DCD", 4},
+                                                 {".DSB", 1}, {".DSD", 4}, {".PAD", 0}};
+    for (const auto& [name, size] : sizes)
+        EXPECT_EQ(keyword_row(lookup_keyword(name)).element_size, size) << name;
+    EXPECT_EQ(keyword_row(lookup_keyword("INA")).mnemonic, Mnemonic::inc);
+    EXPECT_EQ(keyword_row(lookup_keyword("DEA")).mnemonic, Mnemonic::dec);
+    EXPECT_EQ(keyword_row(lookup_keyword("LDA")).mnemonic, Mnemonic::other);
+}
+
+TEST(KeywordTable, RewrittenOpcodeNamesARowOfTheSameGroupOnly) {
+    int lda = lookup_keyword("LDA");
+    EXPECT_EQ(keyword_of_rewritten_opcode(lda, "STA.W"), lookup_keyword("STA"));
+    EXPECT_EQ(keyword_of_rewritten_opcode(lda, "STX"), 0); // another group
+    EXPECT_EQ(keyword_of_rewritten_opcode(lookup_keyword(".DB"), ".DW"), lookup_keyword(".DW"));
+    EXPECT_EQ(keyword_of_rewritten_opcode(lookup_keyword(".DB"), ".DSB"), 0);
+    EXPECT_EQ(keyword_of_rewritten_opcode(lookup_keyword(".DB"), ".DB.W"), 0);
+}
+
+TEST(KeywordTable, BlockModeAfterARow) {
+    using namespace block_modes;
+    const struct {
+        const char* keyword;
+        std::uint8_t mode;
+        std::uint8_t after;
+    } cases[] = {
+        {".COMMENT", normal, comment},
+        {".SCRIPT", normal, script},
+        {".MACRO", normal, macro_body},
+        {".INT", normal, interrupts},
+        {".CARTRIDGE", normal, cartridge},
+        {".END", normal, normal},
+        {"LDA", normal, normal},
+        {".END", comment, normal},
+        {".END", script, normal},
+        {".END", interrupts, normal},
+        {".END", cartridge, normal},
+        {".ENDM", comment, comment},
+        {".COMMENT", interrupts, interrupts},
+        {".ENDM", macro_body, normal},
+        {".END", macro_body, macro_body},
+        {".COMMENT", macro_body, macro_body},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(block_mode_after(keyword_row(lookup_keyword(c.keyword)), c.mode), c.after)
+            << c.keyword << " in mode " << int(c.mode);
+    for (const char* name : {".COMMENT", ".SCRIPT", ".MACRO", ".ENDM", ".END", ".INT", ".CART"})
+        EXPECT_TRUE(changes_block_mode(keyword_row(lookup_keyword(name)))) << name;
+    for (const char* name : {".IF", ".ENDIF", "LDA", ".ORG", ".INCLUDE"})
+        EXPECT_FALSE(changes_block_mode(keyword_row(lookup_keyword(name)))) << name;
+}
+
+} // namespace vorn

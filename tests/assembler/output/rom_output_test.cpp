@@ -7,7 +7,11 @@
 
 #include "base/asm_state.hpp"
 #include "language/keyword_table.hpp"
+#include "statements/cartridge_block.hpp"
+#include "statements/interrupt_block.hpp"
 #include "support/test_support.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -470,3 +474,5 @@ TEST_F(RomOutputTest, StepsWithoutTheirConditionsLeaveTheObjectAlone) {
 }
 
 } // namespace
+
+} // namespace vorn

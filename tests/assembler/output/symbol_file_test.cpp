@@ -8,6 +8,8 @@
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 TEST(SymbolFileLine, PadsTheNameAndShowsHexAndDecimal) {
@@ -86,3 +88,5 @@ TEST_F(SymbolFileTest, WriteFailureIsReported) {
 }
 
 } // namespace
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 #include "language/keyword_table.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 std::vector<std::string> statements_of(const std::string& text) {
@@ -263,3 +265,5 @@ TEST(SplitFields, OperandIsUpperCasedAsByteByByte) {
         EXPECT_EQ(split_fields("lda " + operand).operand.str(), expected) << shift;
     }
 }
+
+} // namespace vorn

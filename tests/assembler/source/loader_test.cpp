@@ -10,6 +10,8 @@
 
 #include "base/asm_state.hpp"
 
+namespace vorn {
+
 namespace {
 
 // Files whose reads return at most chunk bytes at a time, so that line ends
@@ -98,3 +100,5 @@ TEST(Loader, LinesDoNotDependOnHowTheFileReadsAreCut) {
         }
     }
 }
+
+} // namespace vorn

@@ -6,6 +6,8 @@
 
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 RunResult assemble(MemoryFileSystem& files, const std::string& source) {
@@ -65,3 +67,5 @@ TEST(BinaryInclude, ListingShowsTheLength) {
     run_in_memory(files, {"-l", "t.asm"});
     EXPECT_EQ(files.text("t.lst").substr(0, 24), "     1 008000 [000002]  ");
 }
+
+} // namespace vorn

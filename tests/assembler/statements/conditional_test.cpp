@@ -5,6 +5,8 @@
 
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 TEST(Conditional, RegionsAndComparisons) {
     const std::pair<const char*, const char*> cases[] = {
         {".if 1\n .db 1\n.endif\n .db 9", "01 09"},
@@ -83,3 +85,5 @@ TEST(Conditional, SkippedStatementsAreNotListed) {
     EXPECT_EQ(listing.find("     2 008000"), std::string::npos);
     EXPECT_NE(listing.find("     3 008000"), std::string::npos);
 }
+
+} // namespace vorn

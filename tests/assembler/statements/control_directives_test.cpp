@@ -7,6 +7,8 @@
 
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 class ControlDirectivesTest : public ::testing::Test {
@@ -289,3 +291,5 @@ TEST_F(ControlDirectivesTest, EchoDropsOneLayerOfQuotes) {
 }
 
 } // namespace
+
+} // namespace vorn

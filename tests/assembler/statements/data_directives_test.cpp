@@ -9,6 +9,8 @@
 #include "base/asm_state.hpp"
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 struct Result {
@@ -178,3 +180,5 @@ TEST(DataDirectives, ObjectBytesThroughTheWholeAssembler) {
 }
 
 } // namespace
+
+} // namespace vorn

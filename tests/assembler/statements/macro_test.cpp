@@ -5,6 +5,8 @@
 
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 const char* add2 = "ADD2 .MACRO (X)\n clc\n adc #X\n .ENDM\n";
@@ -98,3 +100,30 @@ TEST(Macro, EveryBadCallReportsTheDefinitionLine) {
     EXPECT_EQ(count, 2u) << console;
     EXPECT_NE(console.find("errors=2\n"), std::string::npos) << console;
 }
+
+// A parameter that rewrites the opcode field keeps the statement's class and
+// base opcode from the stored keyword; the rewritten word picks the directive,
+// the element size and the mnemonic limits within that class only.
+TEST(Macro, RewrittenOpcodeKeepsItsClass) {
+    const struct {
+        const char* source;
+        const char* bytes;
+        const char* report; // "" for none
+    } cases[] = {
+        {"M .MACRO (B)\n .DB 1,2\n .ENDM\n .M (\"W\")\n", "01 00 02 00", ""},
+        {"M .MACRO (DB)\n .DB 1\n .ENDM\n .M (\"DSB\")\n", "", ""},
+        {"M .MACRO (LD)\n LDA $10\n .ENDM\n .M (\"ST\")\n", "A5 10", ""},
+        {"M .MACRO (LD)\n LDA #1\n .ENDM\n .M (\"ST\")\n", "",
+         "error #130 - illegal addressing mode"},
+    };
+    for (const auto& c : cases) {
+        std::string console;
+        EXPECT_EQ(hex_bytes(assemble_bytes(c.source, &console)), c.bytes) << c.source << console;
+        if (*c.report == 0)
+            EXPECT_NE(console.find("errors=0\n"), std::string::npos) << c.source << console;
+        else
+            EXPECT_NE(console.find(c.report), std::string::npos) << c.source << console;
+    }
+}
+
+} // namespace vorn

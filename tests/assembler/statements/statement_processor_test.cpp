@@ -6,6 +6,8 @@
 
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 // Assembles source as t.asm with a listing; returns the listing text.
@@ -101,3 +103,5 @@ TEST(StatementProcessor, EveryReportNamesItsOwnStatement) {
 TEST(StatementProcessor, ReserveOfZeroThenInstructionWritesTheInstruction) {
     EXPECT_EQ(hex_bytes(assemble_bytes(" .dsb 0\n lda #1\n .dsw 2\n")), "A9 01 00 00 00 00 00");
 }
+
+} // namespace vorn

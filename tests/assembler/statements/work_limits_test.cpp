@@ -9,6 +9,8 @@
 
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -126,3 +128,5 @@ TEST(WorkLimits, ErrorsStopThePassWhenTheirCountIsFull) {
     EXPECT_NE(run.console.find("error #222 - too many errors, max=32767\n"), std::string::npos);
     EXPECT_EQ(run.exit_status, 1);
 }
+
+} // namespace vorn

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
-#include "driver/assembler.hpp"
 #include "base/ext_store.hpp"
+#include "driver/assembler.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
+
+namespace vorn {
 
 TestAssembler::TestAssembler(int pass, std::uint32_t budget_kb)
     : state_holder(std::make_unique<AsmState>(console, files, budget_kb)), state(*state_holder) {
@@ -59,3 +61,5 @@ std::vector<int> reported_codes(const std::string& console) {
         codes.push_back(std::stoi(console.substr(at + 7)));
     return codes;
 }
+
+} // namespace vorn

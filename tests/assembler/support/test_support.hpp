@@ -10,6 +10,8 @@
 #include "base/asm_state.hpp"
 #include "base/file_system.hpp"
 
+namespace vorn {
+
 // An assembler state over an in-memory file system with its three stores
 // allocated, as after start-up, in the given pass.
 struct TestAssembler {
@@ -41,3 +43,5 @@ std::string hex_bytes(const std::vector<std::uint8_t>& bytes); // "A9 34 12"
 
 // The codes of the error reports in a console transcript ("..., error #C - ..."), in order.
 std::vector<int> reported_codes(const std::string& console);
+
+} // namespace vorn

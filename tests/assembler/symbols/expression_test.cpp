@@ -9,6 +9,8 @@
 #include "symbols/expression.hpp"
 #include "symbols/symbol_table.hpp"
 
+namespace vorn {
+
 namespace {
 
 class Evaluator : public ::testing::Test {
@@ -415,3 +417,5 @@ TEST(EvaluatorShortcut, LocalCharactersWithAMeaningAreReadByTheRewriting) {
         }
     }
 }
+
+} // namespace vorn

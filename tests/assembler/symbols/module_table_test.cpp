@@ -5,6 +5,8 @@
 
 #include "support/test_support.hpp"
 
+namespace vorn {
+
 namespace {
 
 std::string assemble(const std::string& source) {
@@ -84,3 +86,5 @@ TEST(Modules, UnavailableWithLittleMemory) {
         << result.console;
     EXPECT_TRUE(has(result.console, "modules=0/0\n")) << result.console;
 }
+
+} // namespace vorn

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "support/test_support.hpp"
+#include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
+
+namespace vorn {
 
 namespace {
 
@@ -376,4 +379,37 @@ TEST(SymbolStore, FullTableIsAFatalStoreFailure) {
     EXPECT_EQ(state.modules.capacity, 0u); // nothing left for modules
 }
 
+// The stored forms keep their fixed layouts: the records a definition writes
+// into the store, read back byte by byte.
+TEST_F(SymbolTable, StoredRecordsHaveTheirFixedLayouts) {
+    state.modules.current = 0x0102;
+    state.lines.statement_number = 0x0A0B0C0D;
+    define_symbol(state, "@NAME", -2, 3); // local: carries the module
+    const std::uint8_t* symbol = state.store.view(symbol_record_size, state.symbols.handle, 0);
+    ASSERT_NE(symbol, nullptr);
+    const std::vector<std::uint8_t> head(symbol, symbol + 8);
+    EXPECT_EQ(head, (std::vector<std::uint8_t>{0x02, 0x01, 5, '@', 'N', 'A', 'M', 'E'}));
+    const std::vector<std::uint8_t> tail(symbol + 35, symbol + 45);
+    EXPECT_EQ(tail,
+              (std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 3, 2, 0x0D, 0x0C, 0x0B, 0x0A}));
+    SymbolRecord record;
+    ASSERT_EQ(find_symbol(state, "@NAME", &record), 0);
+    const auto encoded = record.encode();
+    EXPECT_EQ(SymbolRecord::decode(encoded.data()).statement, 0x0A0B0C0D);
+    EXPECT_TRUE(std::equal(encoded.begin(), encoded.begin() + 45, symbol));
+
+    state.lines.statement_number = 0x01020304;
+    ASSERT_EQ(define_module(state, "SOUND"), 0);
+    const std::uint8_t* module =
+        state.store.view(module_record_size, state.modules.handle, module_record_size);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module[0], 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(module + 1), 5), "SOUND");
+    const std::vector<std::uint8_t> fields(module + 33, module + 38);
+    EXPECT_EQ(fields, (std::vector<std::uint8_t>{2, 0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(read_module(state, 1).statement, 0x01020304);
+}
+
 } // namespace
+
+} // namespace vorn

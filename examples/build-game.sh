@@ -1,0 +1,98 @@
+#!/bin/sh
+# Builds the game example into OUT_DIR: converts its PNG art and the first example's font with
+# pelkor, assembles the program with vorn (game.bin, game.smc, game.lst, game.sym) and, when an
+# emulator core is installed, runs the ROM headless with the walker led right and down for a
+# second and saves the last frame as game.png.
+#
+# Usage: build-game.sh BUILD_DIR OUT_DIR
+# The programs are taken from BUILD_DIR; the variables VORN, PELKOR and SNES_SHOT name other
+# ones, and an empty SNES_SHOT skips the screenshot.
+set -eu
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 BUILD_DIR OUT_DIR" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+# A program path relative to the starting directory, made absolute (the script changes it).
+absolute() {
+    case $1 in
+    */*) (cd "$(dirname "$1")" 2>/dev/null && printf '%s/%s' "$(pwd)" "$(basename "$1")") ||
+        printf '%s' "$1" ;;
+    *) printf '%s' "$1" ;;
+    esac
+}
+vorn=$(absolute "${VORN-$build/assembler/vorn}")
+pelkor=$(absolute "${PELKOR-$build/converter/pelkor}")
+shot=$(absolute "${SNES_SHOT-$build/tests/emulator/snes_shot}")
+frames=120
+input=30-89:right+down
+
+if [ ! -x "$pelkor" ]; then
+    echo "$0: $pelkor is not a program" >&2
+    exit 2
+fi
+cd "$out"
+run_pelkor() {
+    if ! run_log=$("$pelkor" "$@"); then
+        printf '%s\n' "$run_log" >&2
+        echo "pelkor $* failed" >&2
+        exit 1
+    fi
+}
+# The park as background tiles and map, the walker as a sprite sheet kept in grid order.
+cp "$here/game/art/park.png" "$here/game/art/walker.png" .
+rm -f park.chr park.map park.rgb walker.chr walker.rgb
+run_pelkor park.png 4 </dev/null
+run_pelkor --sprite walker.png 4 </dev/null
+# The font as the first example converts it (examples/art/convert.sh).
+cp "$here/art/font.raw" "$here/art/font.pal" .
+font_width=$(( $(wc -c <font.raw) / 8 )) # the font image is 8 rows tall
+run_pelkor -f8 font "$font_width" 4 <"$here/art/font_replies.txt"
+rm park.png walker.png font.raw font.pal
+for file in park.chr park.map park.rgb walker.chr walker.rgb font.chr font.rgb font.fnt; do
+    echo "wrote $out/$file"
+done
+
+# vorn reads its includes and binary files from the working directory, so it works on copies.
+# The game shares the register names and macros of the first example.
+cp "$here"/game/*.asm "$here"/game/*.s "$here/demo/hardware.s" "$here/demo/macros.s" .
+rm -f game.bin game.smc game.lst game.sym game.png
+if ! log=$("$vorn" '-ls$' game.asm) || [ ! -f game.smc ]; then
+    printf '%s\n' "$log" >&2
+    echo "vorn failed" >&2
+    exit 1
+fi
+# A run that counted errors fails the build, with the reports from the listing.
+case "$log" in
+*"errors=0"*) ;;
+*)
+    grep 'error #' game.lst >&2 || printf '%s\n' "$log" >&2
+    echo "vorn reported errors in game.asm" >&2
+    exit 1
+    ;;
+esac
+for file in game.bin game.smc game.lst game.sym; do
+    echo "wrote $out/$file"
+done
+
+if [ -z "$shot" ]; then
+    exit 0
+fi
+if [ ! -x "$shot" ]; then
+    echo "no screenshot: $shot is not built"
+    exit 0
+fi
+status=0
+"$shot" --input "$input" game.smc "$frames" game.png || status=$?
+case $status in
+0) echo "wrote $out/game.png" ;;
+77) echo "no screenshot: no emulator core installed" ;;
+*)
+    echo "snes_shot failed" >&2
+    exit 1
+    ;;
+esac

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "test_support.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pelkor::test {
+
+using Colour = std::array<std::uint8_t, 4>; // red, green, blue, alpha
+
+// PNG files written with libpng, for the converter to read.
+Bytes indexed_png(int width, int height, const std::vector<std::uint8_t>& indices,
+                  const std::vector<Colour>& palette);
+Bytes rgba_png(int width, int height, const std::vector<Colour>& pixels);
+
+// A picture as 15-bit colours, one per pixel, row-major.
+struct Picture15 {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> pixels;
+    bool operator==(const Picture15&) const = default;
+};
+
+std::uint16_t word15(const Colour& colour);
+
+// What the SNES shows for written files, decoded here from their bytes alone. `bitplanes` is
+// 2, 4 or 8; `mode7` reads the Mode 7 layouts; a `palettes` list (sprites, which have no map)
+// gives the palette of each tile in grid order.
+struct Outputs {
+    Bytes chr;
+    Bytes map;
+    Bytes rgb;
+};
+
+Picture15 decode_background(const Outputs& files, int across, int down, int bitplanes,
+                            int tile_base = 0, int palette_base = 0);
+Picture15 decode_mode7(const Outputs& files, int across, int down);
+// Sprites: every tile in grid order; each tile drawn in the first palette that gives `expected`.
+Picture15 decode_sprites(const Outputs& files, int across, int down, const Picture15& expected);
+
+// Decodes a PNG written by the converter's preview into 15-bit colours (top 5 bits).
+Picture15 decode_preview(const Bytes& png);
+
+} // namespace pelkor::test
