@@ -17,6 +17,9 @@ inline constexpr std::int32_t max_pass_statements = 1 << 21;
 inline constexpr std::int64_t max_pass_bytes = std::int64_t{1} << 26;
 
 struct WorkState {
+    // The pass stops before a statement whose number is above this: the
+    // statement limit, or 0 once the error count is full.
+    std::int32_t statement_cap = max_pass_statements;
     // Bytes assembled in this pass so far.
     std::int64_t bytes = 0;
     // The program counter has passed $FFFFFF in this pass and was reported.

@@ -17,6 +17,7 @@ void stop_here(AsmState& state, ErrorCode code) {
 
 bool start_pass_work(AsmState& state) {
     WorkState& work = state.work;
+    work.statement_cap = max_pass_statements;
     work.bytes = 0;
     work.pc_reported = false;
     if (work.stop_code == 0) return false;
@@ -38,10 +39,9 @@ void stop_pass(AsmState& state) {
     diagnose(state, errors::too_many_errors, status);
 }
 
-bool accept_statement_bytes(AsmState& state) {
+bool check_statement_bytes(AsmState& state) {
     WorkState& work = state.work;
     std::int32_t length = state.statement.length;
-    work.bytes += length;
     if (work.bytes > max_pass_bytes) {
         stop_here(state, errors::too_many_bytes);
         return false;

@@ -15,15 +15,27 @@ bool start_pass_work(AsmState& state);
 // error limit once the error count is full.
 void stop_pass(AsmState& state);
 
+// The whole check of accept_statement_bytes.
+bool check_statement_bytes(AsmState& state);
+
 // Accepts the bytes of an active statement of positive length: false when
 // they pass the byte limit, which stops the pass. Reports, once a pass, a
-// statement whose last byte lies beyond $FFFFFF.
-bool accept_statement_bytes(AsmState& state);
+// statement whose last byte lies beyond $FFFFFF. Within one LoROM bank's
+// size both rules of the program counter place the last byte alike, so the
+// common statement is settled by a sum and two compares.
+inline bool accept_statement_bytes(AsmState& state) {
+    std::int32_t length = state.statement.length;
+    state.work.bytes += length;
+    bool near_a_bound = (state.work.bytes > max_pass_bytes) |
+                        (std::int64_t{state.pc} + length > 0x1000000) | (length > 0x8000);
+    if (near_a_bound) [[unlikely]]
+        return check_statement_bytes(state);
+    return true;
+}
 
 // Whether the pass must stop before the statement just read.
 inline bool pass_limit_reached(const AsmState& state) {
-    return state.lines.statement_number > max_pass_statements ||
-           state.diagnostics.error_count == INT16_MAX;
+    return state.lines.statement_number > state.work.statement_cap;
 }
 
 // Whether a statement of length bytes at pc puts its last byte beyond $FFFFFF,
