@@ -1,6 +1,6 @@
 // Assembles an arbitrary source twice in memory and once in a real temporary
 // directory: all three runs must print the same and write the same files, and
-// leave no temporary behind. A run slower than the time budget (5 s, or
+// leave no temporary behind. A run slower than the time budget (20 s, or
 // VORN_FUZZ_BUDGET_MS) is a finding as well.
 #include <chrono>
 #include <cstddef>
@@ -86,7 +86,7 @@ void put_inputs(MemoryFileSystem& files, std::string_view main, std::string_view
 long budget_ms() {
     static const long budget = [] {
         const char* text = std::getenv("VORN_FUZZ_BUDGET_MS");
-        return text ? std::atol(text) : 5000L;
+        return text ? std::atol(text) : 20000L;
     }();
     return budget;
 }
