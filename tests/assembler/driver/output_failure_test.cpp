@@ -1,5 +1,5 @@
 // Output failures of whole runs: a call that changes a file fails at every
-// point of a run, in memory and on disk; the built program on a full file,
+// point of a run, in memory and on disk; the built program at a file-size limit,
 // over a directory and killed while it writes.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
