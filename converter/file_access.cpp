@@ -77,6 +77,16 @@ void FileAccess::write_files(std::span<const OutputFile> files) {
         write_file(file.name, file.bytes);
 }
 
+std::optional<FileIdentity> FileAccess::identity(const std::string&) {
+    return std::nullopt;
+}
+
+std::optional<FileIdentity> DiskFiles::identity(const std::string& name) {
+    struct stat status {};
+    if (calls_.stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
 FileContents DiskFiles::read_file_prefix(const std::string& name, std::size_t limit) {
     // Not blocking on open: a FIFO with no writer would wait forever, and is refused below.
     const int descriptor = calls_.open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);

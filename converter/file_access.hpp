@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <sys/stat.h>
@@ -22,6 +23,13 @@ struct OutputFile {
     std::vector<std::uint8_t> bytes;
 };
 
+// Where a regular file lives: two names with the same identity are one file.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 inline constexpr std::size_t whole_file = std::numeric_limits<std::size_t>::max();
 
 // Whole-file reads and writes; a failure throws RunError with the code the run ends with.
@@ -34,6 +42,9 @@ class FileAccess {
     virtual void write_file(const std::string& name, std::span<const std::uint8_t> bytes) = 0;
     // Writes every file before it replaces any of them.
     virtual void write_files(std::span<const OutputFile> files);
+    // The identity of the regular file a name leads to, links followed; nothing when there
+    // is none (or the files have no identities beyond their names).
+    virtual std::optional<FileIdentity> identity(const std::string& name);
 
     std::vector<std::uint8_t> read_file(const std::string& name) {
         return read_file_prefix(name, whole_file).bytes;
@@ -67,6 +78,7 @@ class DiskFiles final : public FileAccess {
     FileContents read_file_prefix(const std::string& name, std::size_t limit) override;
     void write_file(const std::string& name, std::span<const std::uint8_t> bytes) override;
     void write_files(std::span<const OutputFile> files) override;
+    std::optional<FileIdentity> identity(const std::string& name) override;
 
   private:
     struct Staged {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,7 @@ constexpr int max_side = 512;
 constexpr int mode7_max_side = 1024;
 constexpr int max_tiles = 1024;
 constexpr int mode7_max_tiles = 256;
+constexpr int sprite_tiles = 512; // two name tables of 256
 constexpr int max_map_palettes = 8;
 constexpr std::size_t max_png_bytes = 64 << 20;
 
@@ -32,8 +34,9 @@ bool ends_with_png(std::string_view name) {
     return tail == ".png";
 }
 
+// Every word starting with '-', a lone "-" too, as the choice of the path takes them.
 bool is_option(std::string_view parameter) {
-    return parameter.size() > 1 && parameter.front() == '-';
+    return parameter.starts_with('-');
 }
 
 std::optional<int> whole_number(std::string_view text) {
@@ -172,7 +175,37 @@ void write_summary(std::ostream& console, const PngOptions& options, const Conve
     if (!options.preview.empty()) console << "wrote         : " << options.preview << "\n";
 }
 
+// A name made absolute and without "." or "..", for comparing names of files not there yet.
+std::filesystem::path plain_path(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    return (error ? std::filesystem::path(name) : absolute).lexically_normal();
+}
+
+bool same_file(const std::string& left, const std::string& right, FileAccess& files) {
+    if (plain_path(left) == plain_path(right)) return true;
+    const std::optional<FileIdentity> left_identity = files.identity(left);
+    return left_identity && left_identity == files.identity(right);
+}
+
+// No output may replace the image, nor be written twice.
+void refuse_clashing_outputs(const PngOptions& options, FileAccess& files) {
+    std::vector<std::string> outputs = {options.stem + ".chr"};
+    if (!options.sprite) outputs.push_back(options.stem + ".map");
+    outputs.push_back(options.stem + ".rgb");
+    if (!options.preview.empty()) outputs.push_back(options.preview);
+    for (std::size_t index = 0; index < outputs.size(); ++index) {
+        if (same_file(outputs[index], options.image, files))
+            throw Refusal{"the output " + outputs[index] + " would replace the image itself"};
+        for (std::size_t earlier = 0; earlier < index; ++earlier)
+            if (same_file(outputs[earlier], outputs[index], files))
+                throw Refusal{"the outputs " + outputs[earlier] + " and " + outputs[index] +
+                              " are the same file"};
+    }
+}
+
 void convert_png(const PngOptions& options, const RunContext& context) {
+    refuse_clashing_outputs(options, context.files);
     const FileContents file = context.files.read_file_prefix(options.image, max_png_bytes);
     if (file.size > max_png_bytes)
         throw Refusal{"file of " + std::to_string(file.size) + " bytes is larger than " +
@@ -191,6 +224,11 @@ void convert_png(const PngOptions& options, const RunContext& context) {
         context.display.read_line();
         context.display.set_text_mode();
     }
+    const std::size_t tiles = conversion.tiles.tiles.size();
+    if (options.sprite && tiles > sprite_tiles)
+        context.errors << "pelkor: " << options.image << ": warning: " << tiles
+                       << " sprite tiles written, sprites address only the first "
+                       << sprite_tiles << "\n";
     write_summary(context.console, options, conversion);
 }
 

@@ -121,12 +121,16 @@ PalettedImage rgb_palettes(const Image& image, int colours, int max_palettes) {
     const int tile_count = result.tiles_across * result.tiles_down;
     const auto transparent = std::find_if(image.pixels.begin(), image.pixels.end(),
                                           [](Rgba pixel) { return pixel.alpha == 0; });
+    const bool has_transparent = transparent != image.pixels.end();
     const std::uint16_t background =
-        colour_word(transparent != image.pixels.end() ? *transparent : image.pixels.front());
+        colour_word(has_transparent ? *transparent : image.pixels.front());
+    // With a transparent pixel only alpha 0 is colour 0, and an opaque pixel of the same
+    // colour gets an entry of its own; without one, the top-left pixel's colour is colour 0.
     const auto word_of = [&](std::size_t at) -> int {
         const Rgba pixel = image.pixels[at];
         const std::uint16_t word = colour_word(pixel);
-        return pixel.alpha == 0 || word == background ? -1 : word;
+        if (has_transparent) return pixel.alpha == 0 ? -1 : word;
+        return word == background ? -1 : word;
     };
     std::vector<ColourSet> tile_sets(tile_count);
     const std::size_t capacity = static_cast<std::size_t>(colours) - 1;

@@ -31,8 +31,9 @@ std::uint16_t colour_word(Rgba colour);
 
 // Palette-relative tiles of an image with 2^bitplanes colours per palette and at most
 // `max_palettes` palettes. An indexed image keeps its indices, laid out in palette rows of the
-// PNG palette; an RGB image gets palettes built for it, colour 0 being the transparent colour
-// (or the top-left pixel's). Throws Refusal naming the tile that cannot be drawn.
+// PNG palette; an RGB image gets palettes built for it, colour 0 being its pixels of alpha 0
+// (or, when it has none, those of the top-left pixel's colour). Throws Refusal naming the tile
+// that cannot be drawn.
 PalettedImage palettes_of(const Image& image, int bitplanes, int max_palettes);
 
 } // namespace pelkor

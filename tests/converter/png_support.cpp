@@ -17,18 +17,6 @@ Bytes write_png(png_image& image, const void* pixels, const void* colormap) {
     return bytes;
 }
 
-// Pixel (column, row) of 8 x 8 planar tile `tile` with `bitplanes` planes: plane pairs of 16
-// bytes, each row a byte of the even plane then one of the odd plane, bit 7 leftmost.
-int planar_pixel(const Bytes& chr, int tile, int bitplanes, int column, int row) {
-    const std::size_t base = static_cast<std::size_t>(tile) * 8 * bitplanes;
-    int value = 0;
-    for (int plane = 0; plane < bitplanes; ++plane) {
-        const std::size_t at = base + 16 * (plane / 2) + 2 * row + plane % 2;
-        if (at < chr.size() && (chr[at] >> (7 - column) & 1)) value |= 1 << plane;
-    }
-    return value;
-}
-
 std::uint16_t rgb_word(const Bytes& rgb, int entry) {
     const std::size_t at = 2 * static_cast<std::size_t>(entry);
     if (at + 1 >= rgb.size()) throw std::runtime_error("colour beyond the .rgb file");
@@ -44,6 +32,18 @@ std::size_t map_position(int x, int y, int across) {
 }
 
 } // namespace
+
+// Plane pairs of 16 bytes, each row a byte of the even plane then one of the odd plane, bit 7
+// leftmost.
+int planar_pixel(const Bytes& chr, int tile, int bitplanes, int column, int row) {
+    const std::size_t base = static_cast<std::size_t>(tile) * 8 * bitplanes;
+    int value = 0;
+    for (int plane = 0; plane < bitplanes; ++plane) {
+        const std::size_t at = base + 16 * (plane / 2) + 2 * row + plane % 2;
+        if (at < chr.size() && (chr[at] >> (7 - column) & 1)) value |= 1 << plane;
+    }
+    return value;
+}
 
 Bytes indexed_png(int width, int height, const std::vector<std::uint8_t>& indices,
                   const std::vector<Colour>& palette) {
@@ -63,6 +63,53 @@ Bytes rgba_png(int width, int height, const std::vector<Colour>& pixels) {
     image.height = height;
     image.format = PNG_FORMAT_RGBA;
     return write_png(image, pixels.data(), nullptr);
+}
+
+Bytes stored_png(const StoredPng& png) {
+    const int channels = png.colour_type == 2 ? 3 : png.colour_type == 4 ? 2 : png.colour_type == 6 ? 4 : 1;
+    const std::size_t row_samples = static_cast<std::size_t>(png.width) * channels;
+    const std::size_t row_bytes = (row_samples * png.bit_depth + 7) / 8;
+    Bytes stored(row_bytes * png.height, 0);
+    for (std::size_t at = 0; at < png.samples.size(); ++at) {
+        const std::size_t row = at / row_samples;
+        const std::size_t bit = (at % row_samples) * png.bit_depth;
+        std::uint8_t* out = stored.data() + row * row_bytes + bit / 8;
+        const unsigned value = png.samples[at];
+        if (png.bit_depth == 16) {
+            out[0] = static_cast<std::uint8_t>(value >> 8);
+            out[1] = static_cast<std::uint8_t>(value);
+        } else {
+            out[0] |= static_cast<std::uint8_t>(value << (8 - png.bit_depth - bit % 8));
+        }
+    }
+    png_structp writer =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(writer);
+    Bytes bytes;
+    png_set_write_fn(
+        writer, &bytes,
+        [](png_structp out, png_bytep data, std::size_t count) {
+            auto* file = static_cast<Bytes*>(png_get_io_ptr(out));
+            file->insert(file->end(), data, data + count);
+        },
+        [](png_structp) {});
+    png_set_IHDR(writer, info, png.width, png.height, png.bit_depth, png.colour_type,
+                 png.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> entries;
+    for (const Colour& colour : png.palette)
+        entries.push_back({colour[0], colour[1], colour[2]});
+    if (!entries.empty())
+        png_set_PLTE(writer, info, entries.data(), static_cast<int>(entries.size()));
+    if (png.gamma != 0) png_set_gAMA(writer, info, png.gamma);
+    png_write_info(writer, info);
+    std::vector<png_bytep> rows;
+    for (int row = 0; row < png.height; ++row)
+        rows.push_back(stored.data() + row * row_bytes);
+    png_write_image(writer, rows.data());
+    png_write_end(writer, nullptr);
+    png_destroy_write_struct(&writer, &info);
+    return bytes;
 }
 
 std::uint16_t word15(const Colour& colour) {

@@ -15,6 +15,20 @@ Bytes indexed_png(int width, int height, const std::vector<std::uint8_t>& indice
                   const std::vector<Colour>& palette);
 Bytes rgba_png(int width, int height, const std::vector<Colour>& pixels);
 
+// A PNG written as stored: `samples` holds each pixel's channels (or its palette index) at
+// `bit_depth` bits, row by row; `gamma` is the gAMA chunk's value, none when 0.
+struct StoredPng {
+    int width = 8;
+    int height = 8;
+    int colour_type = 0; // the PNG colour type: 0 grey, 2 RGB, 3 indexed, 4 grey-alpha, 6 RGBA
+    int bit_depth = 8;
+    std::vector<std::uint16_t> samples;
+    std::vector<Colour> palette;
+    double gamma = 0;
+    bool interlaced = false;
+};
+Bytes stored_png(const StoredPng& png);
+
 // A picture as 15-bit colours, one per pixel, row-major.
 struct Picture15 {
     int width = 0;
@@ -24,6 +38,9 @@ struct Picture15 {
 };
 
 std::uint16_t word15(const Colour& colour);
+
+// The colour number of pixel (column, row) of 8 x 8 tile `tile` of a planar .chr.
+int planar_pixel(const Bytes& chr, int tile, int bitplanes, int column, int row);
 
 // What the SNES shows for written files, decoded here from their bytes alone. `bitplanes` is
 // 2, 4 or 8; `mode7` reads the Mode 7 layouts; a `palettes` list (sprites, which have no map)

@@ -201,6 +201,104 @@ TEST(PngPath, TwoBitplaneRgbWithoutTransparencyTakesTheTopLeftColourAsColourZero
     EXPECT_EQ(test::decode_background(files, 2, 1, 2), art.expected(black));
 }
 
+TEST(PngPath, OpaquePixelsOfTheTransparentColourKeepAColourOfTheirOwn) {
+    // An opaque black border round a red column, on transparent pixels stored as black or as
+    // another colour: only alpha 0 is colour 0, opaque black is an entry of its own.
+    struct Case {
+        const char* name;
+        Colour transparent;
+        Colour border;
+        std::vector<std::string> arguments;
+        int bitplanes;
+        Bytes rgb_start;
+    };
+    const std::vector<Case> cases = {
+        {"black sprite", {0, 0, 0, 0}, black, {"--sprite", "t.png"}, 4,
+         {0x00, 0x00, 0x00, 0x00, 0x1F, 0x00}},
+        {"grey background", {80, 80, 80, 0}, {80, 80, 80, 255}, {"t.png", "2"}, 2,
+         {0x4A, 0x29, 0x1F, 0x00, 0x4A, 0x29}},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        std::vector<Colour> pixels(64, example.transparent);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (x == 0 || y == 0 || x == 7 || y == 7) pixels[8 * y + x] = example.border;
+        for (int y = 1; y < 7; ++y)
+            pixels[8 * y + 3] = Colour{255, 0, 0, 255};
+        test::MemoryRun run;
+        run.files.files["t.png"] = test::rgba_png(8, 8, pixels);
+        run.run(example.arguments);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const Bytes& chr = run.files.files.at("t.chr");
+        const Bytes& rgb = run.files.files.at("t.rgb");
+        EXPECT_EQ(Bytes(rgb.begin(), rgb.begin() + 6), example.rgb_start);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int number = test::planar_pixel(chr, 0, example.bitplanes, x, y);
+                const Colour& pixel = pixels[8 * y + x];
+                if (pixel[3] == 0) {
+                    EXPECT_EQ(number, 0) << x << ", " << y;
+                } else {
+                    EXPECT_NE(number, 0) << x << ", " << y;
+                    EXPECT_EQ(rgb.at(2 * number) | rgb.at(2 * number + 1) << 8,
+                              test::word15(pixel))
+                        << x << ", " << y;
+                }
+            }
+    }
+}
+
+TEST(PngPath, SamplesAreTakenAsStoredWithoutGamma) {
+    // Four levels in a pattern; each case stores them its own way and the converted picture
+    // must show the 8-bit values drawn: a 16-bit sample by its high byte, no gamma applied
+    // for any gAMA chunk or for its absence.
+    struct Case {
+        const char* name;
+        int colour_type;
+        int bit_depth;
+        std::array<std::uint16_t, 4> stored; // per level
+        double gamma;
+        bool interlaced;
+    };
+    const std::array<std::uint8_t, 4> drawn = {0x00, 0x47, 0x80, 0xC8};
+    const std::vector<Case> cases = {
+        {"16-bit grey, no gAMA", 0, 16, {0x0000, 0x47FF, 0x8080, 0xC8C8}, 0, false},
+        {"16-bit RGB, gAMA 1.0", 2, 16, {0x0000, 0x47FF, 0x8080, 0xC8C8}, 1.0, false},
+        {"16-bit RGBA, gAMA 1/2.2", 6, 16, {0x0000, 0x47FF, 0x8080, 0xC8C8}, 1 / 2.2, false},
+        {"8-bit RGB, gAMA 1.0, interlaced", 2, 8, {0x00, 0x47, 0x80, 0xC8}, 1.0, true},
+        {"8-bit grey-alpha, gAMA 1.0", 4, 8, {0x00, 0x47, 0x80, 0xC8}, 1.0, false},
+        {"indexed, gAMA 1.0", 3, 8, {0, 1, 2, 3}, 1.0, false},
+        {"indexed of 2 bits, gAMA 1.0", 3, 2, {0, 1, 2, 3}, 1.0, false},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        test::StoredPng png;
+        png.colour_type = example.colour_type;
+        png.bit_depth = example.bit_depth;
+        png.gamma = example.gamma;
+        png.interlaced = example.interlaced;
+        if (example.colour_type == 3)
+            for (const std::uint8_t level : drawn)
+                png.palette.push_back(grey(level));
+        Picture15 expected{8, 8, {}};
+        for (int pixel = 0; pixel < 64; ++pixel) {
+            const int level = (pixel / 3 + pixel % 5) % 4;
+            const std::uint16_t sample = example.stored[level];
+            const int colours = example.colour_type == 2 ? 3 : example.colour_type == 6 ? 4 : 1;
+            for (int channel = 0; channel < colours; ++channel)
+                png.samples.push_back(channel == 3 ? 0xFFFF : sample);
+            if (example.colour_type == 4) png.samples.push_back(0xFF);
+            expected.pixels.push_back(test::word15(grey(drawn[level])));
+        }
+        test::MemoryRun run;
+        run.files.files["g.png"] = test::stored_png(png);
+        run.run({"g.png", "4"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(test::decode_background(outputs(run, "g"), 1, 1, 4), expected);
+    }
+}
+
 TEST(PngPath, WideMapsAreWrittenInScreensOfThirtyTwoByThirtyTwo) {
     // 64 x 33 cells: four screens, the last one only as deep as the image.
     RgbArt art{512, 264, std::vector<Colour>(512 * 264, Colour{0, 0, 0, 0})};
@@ -280,6 +378,21 @@ Bytes blank_rgb(int width, int height) {
                           std::vector<Colour>(static_cast<std::size_t>(width) * height, black));
 }
 
+TEST(PngPath, SpriteSheetsBeyondWhatSpritesAddressAreWrittenWithAWarning) {
+    // 32 tiles a row: 16 rows are the 512 tiles sprites address, 17 one row more.
+    for (const int rows : {16, 17}) {
+        SCOPED_TRACE(rows);
+        test::MemoryRun run;
+        run.files.files["s.png"] = blank_rgb(256, 8 * rows);
+        run.run({"--sprite", "s.png"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.files.at("s.chr").size(), 32u * 32 * rows);
+        EXPECT_EQ(run.errors, rows == 16 ? ""
+                                         : "pelkor: s.png: warning: 544 sprite tiles written, "
+                                           "sprites address only the first 512\n");
+    }
+}
+
 Bytes many_distinct_tiles(int count) {
     const int across = 64;
     const int down = (count + across - 1) / across;
@@ -344,6 +457,7 @@ std::vector<ErrorCase> error_cases() {
          many_distinct_tiles(2),
          "a.png: tile numbers from --tile-base=1023 up to 1024 do not fit 10 bits"},
         {"UnknownOption", {"--flip", "a.png"}, blank_rgb(8, 8), "a.png: unknown option --flip"},
+        {"LoneDash", {"-", "a.png"}, blank_rgb(8, 8), "a.png: unknown option -\n"},
         {"SpriteDepth",
          {"--sprite", "a.png", "2"},
          blank_rgb(8, 8),
@@ -385,6 +499,54 @@ TEST(PngPath, UpperCaseExtensionAndDirectoriesKeepTheWholeName) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(dir.read("stderr.txt"),
               test::bytes_of("pelkor: cannot open art/missing.png: No such file or directory\n"));
+}
+
+TEST(PngPath, AnOutputThatIsTheImageOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* arguments;
+        const char* link;   // made before the run: a hard link of in.png, or a symbolic one
+        const char* target; //   to `target` when that is set
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"--preview=in.png in.png", nullptr, nullptr,
+         "the output in.png would replace the image itself"},
+        {"--preview=./dir/../in.png in.png", nullptr, nullptr,
+         "the output ./dir/../in.png would replace the image itself"},
+        {"-o out in.png", "out.rgb", nullptr, "the output out.rgb would replace the image itself"},
+        {"--sprite -o out in.png", "out.chr", "in.png",
+         "the output out.chr would replace the image itself"},
+        {"--preview=in.chr in.png", nullptr, nullptr, "the outputs in.chr and in.chr are the same file"},
+        {"--preview=view.png in.png", "view.png", "in.map",
+         "the outputs in.map and view.png are the same file"},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.arguments);
+        test::TempDir dir;
+        std::filesystem::create_directory(dir.path() / "dir");
+        const Bytes image = blank_rgb(8, 8);
+        dir.write("in.png", image);
+        dir.write("in.map", test::bytes_of("old map"));
+        if (example.link != nullptr && example.target == nullptr)
+            std::filesystem::create_hard_link(dir.path() / "in.png", dir.path() / example.link);
+        if (example.link != nullptr && example.target != nullptr)
+            std::filesystem::create_symlink(example.target, dir.path() / example.link);
+        const auto names = [&dir] {
+            std::set<std::string> found; // but the run's own stdin.txt, stdout.txt, stderr.txt
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                if (!entry.path().filename().string().starts_with("std"))
+                    found.insert(entry.path().filename().string());
+            return found;
+        };
+        const std::set<std::string> before = names();
+        const test::ProcessRun run = test::run_pelkor_process(dir, example.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(dir.read("stderr.txt"),
+                  test::bytes_of("pelkor: in.png: " + example.message + "\n"));
+        EXPECT_EQ(dir.read("in.png"), image);
+        EXPECT_EQ(dir.read("in.map"), test::bytes_of("old map"));
+        EXPECT_EQ(names(), before);
+    }
 }
 
 } // namespace
