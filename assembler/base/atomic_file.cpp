@@ -184,9 +184,18 @@ NewFile RealFileSystem::create_beside(const std::string& name) {
     std::string target = name;
     struct stat info {};
     if (::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        // Replacing the file the link points to keeps the link.
+        // Replacing the file the link points to keeps the link; a link to a
+        // file not there yet creates that file, as opening it would.
         char resolved[PATH_MAX];
-        if (::realpath(name.c_str(), resolved)) target = resolved;
+        if (::realpath(name.c_str(), resolved)) {
+            target = resolved;
+        } else {
+            ssize_t length = ::readlink(name.c_str(), resolved, sizeof resolved - 1);
+            if (length > 0) {
+                std::string link(resolved, static_cast<std::size_t>(length));
+                target = link.front() == '/' ? link : directory_of(name) + link;
+            }
+        }
     }
     bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode)) fail(EISDIR, "cannot create", name);

@@ -122,6 +122,13 @@ TEST(AtomicFile, OnDiskLinksDevicesAndDirectories) {
     file->close();
     EXPECT_TRUE(fs::is_symlink(directory.path / "link.bin"));
     EXPECT_EQ(read_text(directory.path / "real" / "a.bin"), "through the link");
+    // A link to a file not there yet creates the file.
+    fs::create_symlink("real/new.bin", directory.path / "ahead.bin");
+    auto ahead = create_replacing(files, (directory.path / "ahead.bin").string());
+    write_all(*ahead, "made");
+    ahead->close();
+    EXPECT_TRUE(fs::is_symlink(directory.path / "ahead.bin"));
+    EXPECT_EQ(read_text(directory.path / "real" / "new.bin"), "made");
 
     // A device is written in place: nothing is created beside it.
     auto device = create_replacing(files, "/dev/null");
@@ -136,8 +143,9 @@ TEST(AtomicFile, OnDiskLinksDevicesAndDirectories) {
         EXPECT_EQ(failure.code(), EISDIR);
         EXPECT_NE(std::string(failure.what()).find("d.bin: Is a directory"), std::string::npos);
     }
-    EXPECT_EQ(entries(directory.path), (std::set<std::string>{"d.bin", "link.bin", "real"}));
-    EXPECT_EQ(entries(directory.path / "real"), std::set<std::string>{"a.bin"});
+    EXPECT_EQ(entries(directory.path),
+              (std::set<std::string>{"ahead.bin", "d.bin", "link.bin", "real"}));
+    EXPECT_EQ(entries(directory.path / "real"), (std::set<std::string>{"a.bin", "new.bin"}));
 }
 
 TEST(AtomicFile, OnDiskAFileThatMayNotBeWrittenStaysRefused) {
