@@ -31,6 +31,7 @@ constexpr std::string_view png_usage =
     "  --palettes=N  at most N palettes (2 and 4 bitplanes, up to 8)\n"
     "  --no-flip     keep mirrored tiles apart\n"
     "  --sprite      every tile in grid order, 4 bitplanes, no map\n"
+    "  --sprite-palettes=FILE   with --sprite: the palette of each tile, a byte each\n"
     "  --preview=FILE.png   the picture rebuilt from the written files\n";
 
 void write_lines(std::ostream& out, const std::vector<std::string>& lines) {

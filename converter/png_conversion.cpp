@@ -65,6 +65,11 @@ void apply_png_option(std::string_view parameter, PngOptions& options) {
     } else if (parameter.starts_with("--preview=")) {
         options.preview = std::string(parameter.substr(std::string_view("--preview=").size()));
         if (options.preview.empty()) throw Refusal{"--preview needs a file name"};
+    } else if (parameter.starts_with("--sprite-palettes=")) {
+        options.sprite_palettes =
+            std::string(parameter.substr(std::string_view("--sprite-palettes=").size()));
+        if (options.sprite_palettes.empty())
+            throw Refusal{"--sprite-palettes needs a file name"};
     } else if (parameter == "--priority") {
         options.priority = true;
     } else if (parameter == "--no-flip") {
@@ -131,6 +136,12 @@ Conversion convert_image(const PngOptions& options, const Image& image) {
     }
     conversion.files.push_back(
         {options.stem + ".rgb", palette_file_bytes(conversion.paletted.palettes)});
+    if (options.sprite && !options.sprite_palettes.empty()) {
+        std::vector<std::uint8_t> palettes;
+        for (const CellTile& cell : conversion.tiles.cells)
+            palettes.push_back(static_cast<std::uint8_t>(cell.palette));
+        conversion.files.push_back({options.sprite_palettes, std::move(palettes)});
+    }
     return conversion;
 }
 
@@ -193,6 +204,7 @@ void refuse_clashing_outputs(const PngOptions& options, FileAccess& files) {
     std::vector<std::string> outputs = {options.stem + ".chr"};
     if (!options.sprite) outputs.push_back(options.stem + ".map");
     outputs.push_back(options.stem + ".rgb");
+    if (!options.sprite_palettes.empty()) outputs.push_back(options.sprite_palettes);
     if (!options.preview.empty()) outputs.push_back(options.preview);
     for (std::size_t index = 0; index < outputs.size(); ++index) {
         if (same_file(outputs[index], options.image, files))
@@ -278,6 +290,8 @@ PngOptions parse_png_arguments(const std::vector<std::string>& arguments) {
         options.bitplanes = *bitplanes == 7 ? 8 : *bitplanes;
         options.mode7 = *bitplanes == 7;
     }
+    if (!options.sprite && !options.sprite_palettes.empty())
+        throw Refusal{"--sprite-palettes belongs to --sprite"};
     if (options.sprite) {
         if (options.bitplanes != 4 || options.mode7)
             throw Refusal{"sprites are converted with 4 bitplanes"};

@@ -19,6 +19,7 @@ struct PngOptions {
     bool flips = true;
     bool sprite = false;
     std::string preview; // empty: no preview picture
+    std::string sprite_palettes; // with sprite: the palette of each tile, a byte each
 };
 
 // True when the first parameter that is not an option (nor the stem after -o) names a PNG.

@@ -53,7 +53,10 @@ PngReader::PngReader(std::span<const std::uint8_t> input) : bytes(input) {
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, reader_error, reader_warning);
     if (png == nullptr) throw std::bad_alloc();
     info = png_create_info_struct(png);
-    if (info == nullptr) throw std::bad_alloc();
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        throw std::bad_alloc();
+    }
     png_set_read_fn(png, this, read_bytes);
 }
 

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/block_modes.hpp"
@@ -51,6 +52,37 @@ struct DiagnosticState {
     std::int16_t error_count = 0;
     std::int32_t line_number = 0;
     std::uint8_t subline_number = 0;
+    // The number the loader gave the statement being handled (from 1; 0 none):
+    // the key of its position in SourceMapState::positions.
+    std::int32_t statement = 0;
+    std::int32_t warning_count = 0; // warnings written in pass 3
+};
+
+// Where a stored statement stands in its own file.
+struct SourcePosition {
+    std::int32_t line;  // physical line of its file, from 1
+    std::uint16_t file; // index into SourceMapState::files
+    // Where the statement starts, from 1, with indented_label_mark when its
+    // label word stands after the first column without a ':'.
+    std::uint16_t column;
+};
+inline constexpr std::uint16_t indented_label_mark = 0x8000;
+
+struct SourceMapState {
+    std::vector<std::string> files; // each source file as it was opened
+    // By statement number, entries 1 to count; not cleared, as every entry is
+    // written before it is read.
+    std::unique_ptr<SourcePosition[]> positions;
+    std::size_t capacity = 0;
+    std::size_t count = 0;
+    // While loading: the file being read and its current physical line.
+    std::uint16_t file = 0;
+    std::int32_t line = 0;
+
+    const SourcePosition* find(std::int32_t statement) const {
+        auto index = static_cast<std::size_t>(statement);
+        return statement > 0 && index <= count ? &positions[index] : nullptr;
+    }
 };
 
 struct LineStoreState {
@@ -149,6 +181,12 @@ struct EncoderState {
     bool index_16 = true;
     bool auto_detect_widths = false;
     bool optimize_addresses = false;
+    // The widths the last REP and SEP asked for, followed whatever the
+    // detection, with the statements that asked (0: the width at the start).
+    bool asked_memory_16 = true;
+    bool asked_index_16 = true;
+    std::int32_t asked_memory_at = 0;
+    std::int32_t asked_index_at = 0;
     char bracket_open = '(';
     char bracket_close = ')';
 };
@@ -169,6 +207,7 @@ struct ConditionalState {
     std::int32_t depth = 0;
     // State byte of each open level (index = level - 1); grows as needed.
     std::vector<std::uint8_t> levels;
+    std::vector<std::int32_t> opened_at; // the statement that opened each level
 };
 
 struct BaseEntry {
@@ -192,6 +231,9 @@ struct MacroFrame {
     // The first characters of the non-empty parameter names: a field holding
     // none of them is left as it is.
     std::array<bool, 256> name_starts{};
+    std::int32_t call_statement = 0;      // the statement that called
+    std::int32_t definition_position = 0; // record position of the ".MACRO"
+    ShortText name;
 };
 
 // A ".MACRO" record as a call reads it: where reading it leaves the line
@@ -201,6 +243,7 @@ struct MacroDefinition {
     std::int32_t next_position = 0;
     std::int32_t line_number = 0;
     std::uint8_t subline_number = 0;
+    std::int32_t statement = 0;
     bool usable = false; // a ".MACRO" record with a list of at most 32 names
     std::uint8_t name_count = 0;
     std::string names;
@@ -214,6 +257,12 @@ struct MacroState {
     // The label, opcode and operand of the statement read last, where
     // parameters were replaced in them.
     std::array<ShortText, 3> substituted;
+    // A call being set up: its statement, named by a note when its
+    // definition is reported (0 otherwise).
+    std::int32_t pending_call = 0;
+    ShortText pending_name;
+    // (definition position, parameter index) pairs already warned about.
+    std::unordered_set<std::uint64_t> warned_parameters;
 };
 
 struct InterruptVectors {
@@ -244,6 +293,23 @@ struct OutputState {
     bool cartridge_defined = false;
 };
 
+// Object bytes of pass 3 that lie where a vector table or cartridge header
+// may be written afterwards.
+struct ObjectAreaWrite {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::int32_t statement = 0;
+};
+
+// What the checks behind the warnings remember during a pass.
+struct CheckState {
+    // The statement that entered the block mode in force (not normal).
+    std::int32_t block_statement = 0;
+    std::int32_t block_line_number = 0;
+    std::uint8_t block_subline = 0;
+    std::vector<ObjectAreaWrite> area_writes;
+};
+
 struct AsmState {
     AsmState(std::ostream& console_stream, FileSystem& file_system,
              std::uint32_t store_budget_kb = ExtStore::default_budget_kb)
@@ -271,6 +337,8 @@ struct AsmState {
     ControlState control;
     MacroState macros;
     OutputState output;
+    SourceMapState sources;
+    CheckState checks;
     WorkState work;
 
     std::unique_ptr<OutputFile> listing_file; // pass 3, when listing_on

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/asm_state.hpp"
+#include "base/diagnostic_sink.hpp"
 #include "base/text_format.hpp"
 
 namespace vorn {
@@ -64,6 +65,7 @@ void diagnose(AsmState& state, ErrorCode code, ErrorCode& status) {
     if (state.diagnostics.error_count == INT16_MAX) state.work.statement_cap = 0;
     emit_message(state, report_line(state.diagnostics.line_number, state.diagnostics.subline_number,
                                     code, message));
+    if (state.pass == 3) report_error(state, code, message);
 }
 
 void store_failure(AsmState& state) {

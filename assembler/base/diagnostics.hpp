@@ -35,6 +35,7 @@ using ErrorCode = std::int16_t;
     X(phase_error, 152, "phase error")                                                             \
     X(no_macro_name, 155, "no macro name defined")                                                 \
     X(bad_macro_call, 156, "bad macro call")                                                       \
+    X(no_endm, 157, "no .endm") /* a macro definition open at the end of the source */             \
     X(no_if, 161, "no .if")                                                                        \
     X(too_many_else, 162, "too many .else")                                                        \
     X(bad_interrupt_definition, 170, "bad interrupt definition")                                   \

@@ -37,7 +37,9 @@ void release_all(AsmState& state) {
     state.object_file.reset();
 }
 
-int assemble(AsmState& state) {
+} // namespace
+
+int run_assembly(AsmState& state) {
     if (!allocate_line_store(state)) {
         state.console << "not enough memory.\n";
         return 1;
@@ -56,10 +58,10 @@ int assemble(AsmState& state) {
     run_passes(state);
     state.options.end_time = state.clock();
     print_elapsed(state);
-    return state.diagnostics.error_count == 0 ? 0 : 1;
+    bool failed = state.diagnostics.error_count != 0 ||
+                  (state.options.werror && state.diagnostics.warning_count != 0);
+    return failed ? 1 : 0;
 }
-
-} // namespace
 
 int run_assembler(const std::vector<std::string>& arguments, std::ostream& console,
                   FileSystem& files, const RunOptions& options) {
@@ -74,7 +76,7 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
     int status = arguments.empty() ? 0 : 1;
     if (!state->options.source_name.empty()) {
         try {
-            status = assemble(*state);
+            status = run_assembly(*state);
         } catch (const IoFailure& failure) {
             if (!failure.reported()) {
                 console << "Runtime error " << failure.code() << ": " << failure.what() << '\n';

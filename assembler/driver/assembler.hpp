@@ -16,8 +16,12 @@ struct RunOptions {
     std::ostream* errors = nullptr; // standard error; nothing is written there when null
 };
 
-// Returns the exit status: 0 only when an assembly ran to its end with no
-// error counted.
+// Allocates the stores, loads options.source_name and assembles it with the
+// options already in state. Returns the exit status: 0 only when the assembly
+// ran to its end with no error counted (nor a warning, under --werror).
+int run_assembly(AsmState& state);
+
+// Returns the exit status of run_assembly, or of a run that assembled nothing.
 int run_assembler(const std::vector<std::string>& arguments, std::ostream& console,
                   FileSystem& files, const RunOptions& options = {});
 

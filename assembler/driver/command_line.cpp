@@ -1,6 +1,7 @@
 #include "driver/command_line.hpp"
 
 #include "base/asm_state.hpp"
+#include "base/diagnostic_sink.hpp"
 #include "base/text_format.hpp"
 
 namespace vorn {
@@ -84,6 +85,10 @@ void parse_command_line(AsmState& state, const std::vector<std::string>& argumen
     }
     if (options.source_name.empty()) {
         state.console << "error, cannot find source file\n\n";
+        report_plain(state, Severity::error,
+                     index < arguments.size() ? "cannot find source file \"" + arguments[index] +
+                                                    "\": No such file or directory"
+                                              : std::string("no source file given"));
         print_usage(state);
         return;
     }

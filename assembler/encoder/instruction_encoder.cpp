@@ -6,6 +6,7 @@
 #include "base/asm_state.hpp"
 #include "base/little_endian.hpp"
 #include "encoder/operand_parser.hpp"
+#include "encoder/operand_warnings.hpp"
 #include "encoder/width_tracking.hpp"
 #include "language/keyword_table.hpp"
 #include "symbols/expression.hpp"
@@ -258,9 +259,14 @@ ErrorCode encode_from_table(AsmState& state, InstructionGroup instruction_group,
     bytes[0] =
         row->opcode.fixed ? row->opcode.value : static_cast<std::uint8_t>(base + row->opcode.value);
     state.statement.length = row->length == by_width ? immediate_length(parsed) : row->length;
-    if (ErrorCode code = range_error(row->check, parsed.check_value)) diagnose(state, code, status);
-    if (instruction_group == InstructionGroup::status_word)
+    if (ErrorCode code = range_error(row->check, parsed.check_value))
+        diagnose(state, code, status);
+    else if (state.pass == 3)
+        check_instruction(state, instruction_group, opcode, operand, parsed);
+    if (instruction_group == InstructionGroup::status_word) {
+        note_status_bits(state, mnemonic, parsed.value);
         track_status_bits(state, mnemonic, parsed.value);
+    }
     return status;
 }
 
@@ -326,6 +332,10 @@ ErrorCode encode_block_move(AsmState& state, std::string_view operand, std::uint
     EvalResult second = evaluate_expression(state, operand.substr(comma + 1));
     bytes[1] = first.code != 0 ? 0 : byte_of(first.value, 0);
     bytes[2] = second.code != 0 ? 0 : byte_of(second.value, 0);
+    if (state.pass == 3) {
+        if (first.code == 0) check_bank_operand(state, first.value);
+        if (second.code == 0) check_bank_operand(state, second.value);
+    }
     return second.code;
 }
 

@@ -21,11 +21,13 @@ Width width_named(std::string_view text) {
 
 void set_memory_width(AsmState& state, Width width) {
     set_width(state.encoder.memory_16, width);
+    state.encoder.asked_memory_16 = state.encoder.memory_16;
     emit_message(state, state.encoder.memory_16 ? "memory 16-bit" : "memory 8-bit");
 }
 
 void set_index_width(AsmState& state, Width width) {
     set_width(state.encoder.index_16, width);
+    state.encoder.asked_index_16 = state.encoder.index_16;
     emit_message(state, state.encoder.index_16 ? "index 16-bit" : "index 8-bit");
 }
 

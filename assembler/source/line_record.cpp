@@ -262,6 +262,7 @@ void fetch_statement(AsmState& state, StatementFields& fields) {
     fields.opcode_row = fields.keyword_index;
     state.diagnostics.line_number = get_int32(header);
     std::int32_t statement = get_int32(header + 4);
+    state.diagnostics.statement = statement;
     state.diagnostics.subline_number =
         statement > 0 && static_cast<std::size_t>(statement) < lines.sublines.size()
             ? lines.sublines[static_cast<std::size_t>(statement)]

@@ -1,16 +1,19 @@
 #include "source/loader.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/asm_state.hpp"
+#include "base/diagnostic_sink.hpp"
 #include "base/quoted_text.hpp"
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
 #include "source/line_record.hpp"
+#include "source/source_positions.hpp"
 
 namespace vorn {
 
@@ -60,6 +63,11 @@ class LineReader {
         return true;
     }
 
+    // For a line next returned: whether its tabs were expanded, and then the
+    // line as it was read.
+    bool expanded(std::string_view line) const { return line.data() == expanded_.data(); }
+    std::string_view raw() const { return raw_; }
+
   private:
     // The first LF or CR from position_ on, or filled_.
     std::size_t line_end() const { return find(position_, next_cr_, '\n'); }
@@ -75,6 +83,7 @@ class LineReader {
     }
 
     std::string_view expand(std::string_view line) {
+        raw_ = line;
         expanded_ = expand_tabs(line);
         return expanded_.view();
     }
@@ -109,6 +118,7 @@ class LineReader {
     bool at_end_ = false;
     ShortText spill_;
     ShortText expanded_;
+    std::string_view raw_;
 };
 
 int load_file(AsmState& state, std::string_view name, bool fold_case);
@@ -129,12 +139,35 @@ int act_on_statement(AsmState& state, const LineFields& fields) {
             }
         } else {
             state.console << "error, source includes>" << max_include_depth << ".\n";
+            std::string text(error_message(errors::too_many_includes));
+            text += " [";
+            text += std::to_string(errors::too_many_includes);
+            text += ']';
+            report_statement(state, state.lines.statement_number, Severity::error, text, false);
             return -1;
         }
     } else if (changes_block_mode(row)) {
         state.block_mode = block_mode_after(row, block_modes::normal);
     }
     return 0;
+}
+
+// A file that cannot be loaded, on standard error: named at the statement
+// that includes it, or alone for the main source.
+void report_load_failure(AsmState& state, std::string_view name, std::string_view reason) {
+    bool included = state.lines.include_depth > 0;
+    std::string text = included ? "cannot open include file \"" : "cannot open source file \"";
+    text += name;
+    text += "\": ";
+    text += reason;
+    if (included)
+        report_statement(state, state.lines.statement_number, Severity::error, text, false);
+    else
+        report_plain(state, Severity::error, text);
+}
+
+std::string system_error_text(int code) {
+    return code > 0 && code < io_code::read_failed ? std::strerror(code) : "input/output error";
 }
 
 void store_block_line(AsmState& state, std::string_view line) {
@@ -150,14 +183,24 @@ void store_block_line(AsmState& state, std::string_view line) {
         fields.label.assign(text);
     }
     store_line_record(state, fields);
+    note_statement_position(state, 1);
 }
 
-int load_normal_line(AsmState& state, std::string_view physical_line) {
+// The column of a statement that is a part of the physical line.
+unsigned statement_column(std::string_view physical_line, const LineReader& reader,
+                          std::string_view statement) {
+    auto offset = static_cast<std::size_t>(statement.data() - physical_line.data());
+    if (!reader.expanded(physical_line)) return static_cast<unsigned>(offset + 1);
+    return raw_column(reader.raw(), offset);
+}
+
+int load_normal_line(AsmState& state, std::string_view physical_line, const LineReader& reader) {
     std::string_view line = trim_right_view(trim_left_view(physical_line));
     state.diagnostics.subline_number = 0;
     if (line.empty()) {
         static const LineFields no_fields{};
         store_line_record(state, no_fields);
+        note_statement_position(state, 1);
         return 0;
     }
     while (!line.empty()) {
@@ -165,18 +208,24 @@ int load_normal_line(AsmState& state, std::string_view physical_line) {
         if (statement.empty()) continue;
         LineFields fields = split_fields(statement);
         store_line_record(state, fields);
+        unsigned column = statement_column(physical_line, reader, statement);
+        if (!fields.label.empty() && column > 1 && indented_label_word(statement, fields.label))
+            column |= indented_label_mark;
+        note_statement_position(state, column);
         if (act_on_statement(state, fields) == -1) return -1;
     }
     if (state.block_mode == block_modes::script) store_block_line(state, "");
     return 0;
 }
 
-void load_block_statement_line(AsmState& state, std::string_view physical_line) {
+void load_block_statement_line(AsmState& state, std::string_view physical_line,
+                               const LineReader& reader) {
     std::string_view line = trim_right_view(trim_left_view(physical_line));
     state.diagnostics.subline_number = 0;
     if (line.empty()) return;
     LineFields fields = split_fields(line);
     store_line_record(state, fields);
+    note_statement_position(state, statement_column(physical_line, reader, line));
     state.block_mode = block_mode_after(keyword_row(fields.keyword_index), state.block_mode);
 }
 
@@ -189,23 +238,37 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
         found = file_name;
     }
     if (!found) {
+        report_load_failure(state, name, std::strerror(ENOENT));
         --state.lines.include_depth;
         return -1;
     }
     state.console << "> reading source " << name << '\n';
     int error_code = 0;
     std::unique_ptr<ByteFile> file = state.files.open_read(*found, error_code);
-    if (!file) throw IoFailure(error_code, "cannot read " + file_name);
+    if (!file) {
+        report_load_failure(state, name, system_error_text(error_code));
+        throw IoFailure(error_code, "cannot read " + file_name);
+    }
+
+    // Positions name this file until it ends, then the including one again.
+    SourceMapState& sources = state.sources;
+    const std::uint16_t outer_file = sources.file;
+    const std::int32_t outer_line = sources.line;
+    // Past 65535 opened files, positions name no file.
+    sources.file = static_cast<std::uint16_t>(std::min<std::size_t>(sources.files.size(), 0xFFFF));
+    if (sources.file != 0xFFFF) sources.files.push_back(*found);
+    sources.line = 0;
 
     LineReader reader(*file);
     std::string_view line;
     int result = 0;
     while (reader.next(line)) {
         ++state.diagnostics.line_number;
+        ++sources.line;
         switch (state.block_mode) {
         case block_modes::normal:
         case block_modes::macro_body:
-            result = load_normal_line(state, line);
+            result = load_normal_line(state, line, reader);
             break;
         case block_modes::comment:
         case block_modes::script:
@@ -213,7 +276,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
             break;
         case block_modes::interrupts:
         case block_modes::cartridge:
-            load_block_statement_line(state, line);
+            load_block_statement_line(state, line, reader);
             break;
         default:
             break;
@@ -223,6 +286,8 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
             return -1;
         }
     }
+    sources.file = outer_file;
+    sources.line = outer_line;
     file.reset();
     state.console << "> closing source " << name << '\n';
     --state.lines.include_depth;

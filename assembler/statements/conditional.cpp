@@ -24,6 +24,8 @@ void open_level(AsmState& state, std::uint8_t level_state) {
     if (conditional.depth < 0) conditional.depth = 0;
     conditional.levels.resize(static_cast<std::size_t>(conditional.depth));
     conditional.levels.push_back(level_state);
+    conditional.opened_at.resize(static_cast<std::size_t>(conditional.depth));
+    conditional.opened_at.push_back(state.diagnostics.statement);
     ++conditional.depth;
 }
 
@@ -112,6 +114,7 @@ void endif_directive(AsmState& state) {
     *top = 0;
     --state.conditional.depth;
     state.conditional.levels.pop_back();
+    state.conditional.opened_at.pop_back();
 }
 
 } // namespace vorn

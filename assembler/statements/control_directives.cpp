@@ -4,8 +4,10 @@
 #include <string>
 
 #include "base/asm_state.hpp"
+#include "base/diagnostic_sink.hpp"
 #include "base/quoted_text.hpp"
 #include "base/text_format.hpp"
+#include "statements/warnings.hpp"
 #include "symbols/expression.hpp"
 
 namespace vorn {
@@ -80,6 +82,9 @@ void set_origin(AsmState& state, std::string_view operand) {
         state.pc = result.value;
     } else if (control.start_line != line_number) {
         emit_message(state, "error, redefined start address.");
+        warn(state, Warning::start_address,
+             ".ORG ignored: the start address is already set to $" +
+                 std::string(hex_text(control.start_address, 6).view()));
     }
     emit_with_hex(state, "start address $", control.start_address, 6);
 }
@@ -87,8 +92,11 @@ void set_origin(AsmState& state, std::string_view operand) {
 void set_hirom(AsmState& state, std::string_view operand) {
     ControlState& control = state.control;
     if (operand == "ON") {
+        bool was_hirom = control.hirom;
+        std::int32_t pc_before = state.pc;
         control.hirom = true;
         if (state.pc < hirom_start) state.pc = lorom_to_hirom(state.pc);
+        if (!was_hirom) check_hirom_switch(state, pc_before);
     } else if (operand == "OFF") {
         control.hirom = false;
         if (state.pc >= hirom_start) state.pc = hirom_to_lorom(state.pc);

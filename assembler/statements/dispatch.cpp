@@ -68,7 +68,7 @@ ErrorCode macro_call(AsmState& state, const StatementFields& fields) {
     std::string_view name = fields.opcode.substr(fields.opcode.empty() ? 0 : 1);
     SymbolRecord macro;
     if (find_symbol_record(state, name, &macro) >= 0 && macro.size_code == macro_size_code)
-        return call_macro(state, fields.operand, macro);
+        return call_macro(state, fields.operand, macro, name);
     diagnose(state, errors::illegal_operator, status);
     return status;
 }

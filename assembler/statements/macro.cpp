@@ -5,6 +5,7 @@
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
+#include "statements/warnings.hpp"
 #include "symbols/expression.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -72,6 +73,7 @@ const MacroDefinition& read_definition(AsmState& state, std::int32_t position) {
     definition.next_position = lines.position;
     definition.line_number = state.diagnostics.line_number;
     definition.subline_number = state.diagnostics.subline_number;
+    definition.statement = state.diagnostics.statement;
     definition.usable =
         keyword_row(fields.keyword_index).directive == Directive::macro &&
         bracketed(fields.operand) &&
@@ -87,8 +89,10 @@ const MacroDefinition& read_definition(AsmState& state, std::int32_t position) {
 
 } // namespace
 
-ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolRecord& macro) {
+ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolRecord& macro,
+                     std::string_view name) {
     ErrorCode status = 0;
+    const std::int32_t call_statement = state.diagnostics.statement;
     if (!bracketed(operand)) {
         diagnose(state, errors::bad_macro_call, status);
         return status;
@@ -115,19 +119,27 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
         lines.position = definition->next_position;
         state.diagnostics.line_number = definition->line_number;
         state.diagnostics.subline_number = definition->subline_number;
+        state.diagnostics.statement = definition->statement;
     }
     bool names_fit = definition != nullptr && definition->usable;
     std::size_t name_count = names_fit ? definition->name_count : 0;
 
     if (!arguments_fit || !names_fit || name_count != argument_count ||
         state.macros.depth >= max_macro_depth) {
+        // Reported at the definition, with a note naming this call.
+        state.macros.pending_call = definition != nullptr ? call_statement : 0;
+        state.macros.pending_name.assign(name);
         diagnose(state, errors::bad_macro_call, status);
+        state.macros.pending_call = 0;
         lines.position = return_position;
         return status;
     }
     MacroFrame& frame = state.macros.frames[static_cast<std::size_t>(state.macros.depth)];
     frame.return_position = return_position;
     frame.parameter_count = static_cast<std::uint8_t>(name_count);
+    frame.call_statement = call_statement;
+    frame.definition_position = macro.value;
+    if (state.pass == 3) frame.name.assign(name); // read only by the reports of pass 3
     frame.name_starts.fill(false);
     std::string_view names = definition->names;
     for (std::size_t i = 0; i < name_count; ++i) {
@@ -171,10 +183,10 @@ void substitute_parameters(AsmState& state, StatementFields& fields) {
             const ShortText& name = frame.parameter_names[i];
             if (name.empty()) continue;
             std::size_t at = find_short(field.view(), name.view());
-            if (at != std::string_view::npos) {
-                field.replace(at, name.size(), frame.argument_texts[i]);
-                rewritten |= f == 1;
-            }
+            if (at == std::string_view::npos) continue;
+            if (state.pass == 3) check_parameter_in_word(state, field.view(), at, name.size(), i);
+            field.replace(at, name.size(), frame.argument_texts[i]);
+            rewritten |= f == 1;
         }
         view = field.view();
     }

@@ -11,7 +11,9 @@ namespace vorn {
 struct AsmState;
 struct SymbolRecord;
 
-ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolRecord& macro);
+// name: the macro's name as the call wrote it, for the notes on standard error.
+ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolRecord& macro,
+                     std::string_view name);
 // Replaces the innermost frame's parameters in the label, opcode and operand;
 // a field that changes then views its new text in the macro state. A
 // rewritten opcode field gets the row that names it (opcode_row).

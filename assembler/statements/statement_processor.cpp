@@ -11,6 +11,7 @@
 #include "statements/dispatch.hpp"
 #include "statements/interrupt_block.hpp"
 #include "statements/macro.hpp"
+#include "statements/warnings.hpp"
 #include "statements/work_limits.hpp"
 
 namespace vorn {
@@ -26,8 +27,10 @@ void reset_pass_state(AsmState& state) {
     state.pc = state.control.start_address;
     state.conditional.depth = 0;
     state.conditional.levels.clear();
+    state.conditional.opened_at.clear();
     state.modules.current = 0;
     state.control.hirom = false;
+    state.checks.area_writes.clear();
     state.encoder = EncoderState{};
     state.modules.local_symbol_char = '@';
     state.statement.show_value_pending = false;
@@ -44,8 +47,14 @@ void reset_pass_state(AsmState& state) {
 
 ErrorCode run_block_handler(AsmState& state, const StatementFields& fields) {
     switch (state.block_mode) {
-    case block_modes::normal:
-        return dispatch_statement(state, fields);
+    case block_modes::normal: {
+        if (state.pass == 3 && !fields.label.empty() && statement_active(state))
+            check_label_word(state, state.diagnostics.statement, fields);
+        ErrorCode status = dispatch_statement(state, fields);
+        // The statements that enter a block read no other record.
+        if (state.block_mode != block_modes::normal) note_block_entry(state);
+        return status;
+    }
     case block_modes::macro_body:
         return macro_body_line(state, fields);
     case block_modes::comment:
@@ -88,10 +97,12 @@ void write_object_bytes(AsmState& state) {
     StatementState& statement = state.statement;
     if (statement.length <= 0) return;
     if (statement.binary_pending) {
+        note_object_bytes(state);
         copy_binary_file(state);
     } else if (statement.reserve_pending) {
         state.object_file->append_zeros(static_cast<std::uint64_t>(statement.length));
     } else {
+        note_object_bytes(state);
         std::size_t count =
             std::min(static_cast<std::size_t>(statement.length), statement.bytes.size());
         state.object_file->append(statement.bytes.data(), count);
@@ -139,9 +150,10 @@ std::int16_t process_pass(AsmState& state) {
     while (state.lines.position < state.lines.end) {
         ++state.lines.statement_number;
         fetch_statement(state, fields);
+        // A stopped pass has not reached the end of the source: no end checks.
         if (pass_limit_reached(state)) [[unlikely]] {
             stop_pass(state);
-            break;
+            return 0;
         }
         if (state.macros.depth > 0) substitute_parameters(state, fields);
         std::int32_t listing_number = state.diagnostics.line_number;
@@ -155,7 +167,7 @@ std::int16_t process_pass(AsmState& state) {
             continue;
         }
         statement.force_list = false;
-        if (statement.length > 0 && !accept_statement_bytes(state)) break;
+        if (statement.length > 0 && !accept_statement_bytes(state)) return 0;
         if (state.pass == 3) {
             if (statement.reserve_pending)
                 std::fill(statement.bytes.begin(), statement.bytes.end(), 0);
@@ -174,6 +186,7 @@ std::int16_t process_pass(AsmState& state) {
         state.pc = advance_pc(state.pc, statement.length,
                               state.control.hirom || state.control.base_depth > 1);
     }
+    check_end_of_pass(state);
     return 0;
 }
 

@@ -366,6 +366,55 @@ TEST(PngPath, SpritesKeepEveryTileInGridOrder) {
     EXPECT_EQ(test::decode_sprites(files, 4, 2, art.expected()), art.expected());
 }
 
+TEST(PngPath, SpritePalettesNameThePaletteOfEachTile) {
+    IndexedArt indexed{32, 8, std::vector<std::uint8_t>(32 * 8, 0), palette_rows(3)};
+    draw_tile(indexed, 0, 0, 2, false, false, corner_shape);
+    draw_tile(indexed, 1, 0, 1, false, false, bar_shape);
+    draw_tile(indexed, 3, 0, 2, true, false, bar_shape); // tile 2 is blank
+    const RgbArt built = grouped_rgb(4, 2, 3, 15);
+    struct Case {
+        const char* name;
+        Bytes png;
+        int across;
+        int down;
+        Picture15 expected;
+        Bytes palettes; // when the image fixes them: its palette rows
+    };
+    const std::vector<Case> cases = {
+        {"indexed", test::indexed_png(32, 8, indexed.indices, indexed.palette), 4, 1,
+         indexed.expected(), {2, 1, 0, 2}},
+        {"built", test::rgba_png(built.width, built.height, built.pixels), 4, 2,
+         built.expected({10, 20, 30, 255}), {}},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        test::MemoryRun run;
+        run.files.files["s.png"] = example.png;
+        run.run({"--sprite", "--sprite-palettes=s.spr", "s.png"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.console.find("wrote         : s.spr\n"), std::string::npos);
+        const Bytes& palettes = run.files.files.at("s.spr");
+        ASSERT_EQ(palettes.size(), static_cast<std::size_t>(example.across * example.down));
+        if (!example.palettes.empty()) {
+            EXPECT_EQ(palettes, example.palettes);
+        }
+        // Each tile drawn in the palette the file names shows the picture.
+        const Bytes& chr = run.files.files.at("s.chr");
+        const Bytes& rgb = run.files.files.at("s.rgb");
+        Picture15 shown{8 * example.across, 8 * example.down, {}};
+        shown.pixels.resize(example.expected.pixels.size());
+        for (int tile = 0; tile < example.across * example.down; ++tile)
+            for (int pixel = 0; pixel < 64; ++pixel) {
+                const int number = test::planar_pixel(chr, tile, 4, pixel % 8, pixel / 8);
+                const std::size_t entry = number == 0 ? 0 : 16u * palettes[tile] + number;
+                shown.pixels[(8 * (tile / example.across) + pixel / 8) * shown.width +
+                             8 * (tile % example.across) + pixel % 8] =
+                    static_cast<std::uint16_t>(rgb.at(2 * entry) | rgb.at(2 * entry + 1) << 8);
+            }
+        EXPECT_EQ(shown, example.expected);
+    }
+}
+
 struct ErrorCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -458,6 +507,14 @@ std::vector<ErrorCase> error_cases() {
          "a.png: tile numbers from --tile-base=1023 up to 1024 do not fit 10 bits"},
         {"UnknownOption", {"--flip", "a.png"}, blank_rgb(8, 8), "a.png: unknown option --flip"},
         {"LoneDash", {"-", "a.png"}, blank_rgb(8, 8), "a.png: unknown option -\n"},
+        {"SpritePalettesWithoutSprite",
+         {"--sprite-palettes=a.spr", "a.png"},
+         blank_rgb(8, 8),
+         "a.png: --sprite-palettes belongs to --sprite\n"},
+        {"SpritePalettesWithoutName",
+         {"--sprite", "--sprite-palettes=", "a.png"},
+         blank_rgb(8, 8),
+         "a.png: --sprite-palettes needs a file name\n"},
         {"SpriteDepth",
          {"--sprite", "a.png", "2"},
          blank_rgb(8, 8),

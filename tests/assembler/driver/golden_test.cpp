@@ -1,5 +1,6 @@
 // Whole runs of the built program over the fixtures in tests/assembler/golden: every
-// fixture's console transcript, exit status and output files, compared byte for byte.
+// fixture's console transcript, standard error (the file "stderr", expected only where
+// it is not empty), exit status and output files, compared byte for byte.
 // VORN_UPDATE_GOLDEN=1 rewrites the expected files from the actual ones.
 #include <gtest/gtest.h>
 
@@ -64,8 +65,8 @@ TEST_P(Golden, MatchesExpectedOutput) {
     std::string arguments = read_file(fixture / "command");
     while (!arguments.empty() && (arguments.back() == '\n' || arguments.back() == ' '))
         arguments.pop_back();
-    std::string command =
-        "cd '" + work.string() + "' && '" + VORN_PATH + "' " + arguments + " > console.out 2>&1";
+    std::string command = "cd '" + work.string() + "' && '" + VORN_PATH + "' " + arguments +
+                          " > console.out 2> stderr.out";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     std::string exit_status = std::to_string(WEXITSTATUS(status)) + "\n";
@@ -73,9 +74,11 @@ TEST_P(Golden, MatchesExpectedOutput) {
     std::map<std::string, std::string> actual;
     actual["console.txt"] = mask_timing(read_file(work / "console.out"));
     actual["status"] = exit_status;
+    std::string standard_error = read_file(work / "stderr.out");
+    if (!standard_error.empty()) actual["stderr"] = standard_error;
     for (const auto& entry : fs::directory_iterator(work)) {
         std::string name = entry.path().filename().string();
-        if (inputs.count(name) || name == "console.out") continue;
+        if (inputs.count(name) || name == "console.out" || name == "stderr.out") continue;
         actual[name] = read_file(entry.path());
     }
 
@@ -96,8 +99,8 @@ TEST_P(Golden, MatchesExpectedOutput) {
     for (const std::string& name : expected_names) {
         if (!actual.count(name)) continue;
         std::string expected = read_file(expected_dir / name);
-        if (name == "console.txt" || name == "status" || name.ends_with(".lst") ||
-            name.ends_with(".sym")) {
+        if (name == "console.txt" || name == "status" || name == "stderr" ||
+            name.ends_with(".lst") || name.ends_with(".sym")) {
             EXPECT_EQ(actual[name], expected) << name;
         } else {
             EXPECT_TRUE(actual[name] == expected)

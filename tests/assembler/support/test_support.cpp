@@ -25,12 +25,15 @@ TestAssembler::~TestAssembler() = default;
 RunResult run_in_memory(MemoryFileSystem& files, const std::vector<std::string>& arguments,
                         std::uint32_t budget_kb) {
     std::ostringstream console;
+    std::ostringstream errors;
     RunOptions options;
     options.store_budget_kb = budget_kb;
     options.clock = [] { return 0; };
+    options.errors = &errors;
     RunResult result;
     result.exit_status = run_assembler(arguments, console, files, options);
     result.console = console.str();
+    result.errors = errors.str();
     return result;
 }
 

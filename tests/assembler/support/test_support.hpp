@@ -28,6 +28,7 @@ struct TestAssembler {
 struct RunResult {
     int exit_status = 0;
     std::string console;
+    std::string errors; // standard error
 };
 
 // Runs the assembler over the files, with a fixed clock (0.0 seconds).

@@ -1,0 +1,44 @@
+#include "source/source_positions.hpp"
+
+#include <algorithm>
+
+#include "base/asm_state.hpp"
+
+namespace vorn {
+
+void place_statement_position(SourceMapState& sources, std::size_t statement,
+                              SourcePosition position) {
+    if (statement >= sources.capacity) {
+        std::size_t capacity = std::max({sources.capacity * 2, statement + 1, std::size_t{4096}});
+        auto grown = std::make_unique_for_overwrite<SourcePosition[]>(capacity);
+        if (sources.count > 0)
+            std::copy(sources.positions.get(), sources.positions.get() + sources.count + 1,
+                      grown.get());
+        sources.positions = std::move(grown);
+        sources.capacity = capacity;
+    }
+    // Statements not written name no file.
+    constexpr SourcePosition unknown{0, 0xFFFF, 1};
+    for (std::size_t gap = sources.count + 1; gap < statement; ++gap)
+        sources.positions[gap] = unknown;
+    sources.positions[statement] = position;
+    sources.count = std::max(sources.count, statement);
+}
+
+unsigned raw_column(std::string_view raw, std::size_t expanded_offset) {
+    std::size_t expanded = 0;
+    std::size_t at = 0;
+    while (at < raw.size() && expanded < expanded_offset) {
+        expanded += raw[at] == '\t' ? 8 : 1;
+        ++at;
+    }
+    return static_cast<unsigned>(at + 1);
+}
+
+bool indented_label_word(std::string_view statement, std::string_view label) {
+    if (label[0] == '+' || label[0] == '-') return false;
+    std::string_view word = statement.substr(0, statement.find(' '));
+    return word.empty() || word.back() != ':';
+}
+
+} // namespace vorn

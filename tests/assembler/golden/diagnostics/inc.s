@@ -1,0 +1,2 @@
+far = $018000
+	lda missing
