@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
+#include "driver/assembler.hpp"
 #include "support/test_support.hpp"
 
 namespace vorn {
@@ -47,6 +49,7 @@ struct LimitRun {
     int exit_status;
     std::string console;
     std::string listing;
+    std::string errors; // standard error
     std::size_t object_size;
     double seconds;
 };
@@ -54,12 +57,17 @@ struct LimitRun {
 LimitRun run_source(const std::string& source) {
     MemoryFileSystem files;
     files.put("t.asm", source);
+    std::ostringstream console, errors;
+    RunOptions options;
+    options.clock = [] { return 0; };
+    options.errors = &errors;
     auto started = std::chrono::steady_clock::now();
-    RunResult result = run_in_memory(files, {"-dl", "t.asm"});
+    int status = run_assembler({"-dl", "t.asm"}, console, files, options);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     const auto* object = files.get("t.bin");
-    return {result.exit_status, result.console, files.text("t.lst"), object ? object->size() : 0,
-            took.count()};
+    return {
+        status,      console.str(), files.text("t.lst"), errors.str(), object ? object->size() : 0,
+        took.count()};
 }
 
 } // namespace
@@ -77,6 +85,8 @@ TEST(WorkLimits, MacroFanOutStopsWithinASecond) {
     EXPECT_EQ(codes_in(run.listing), std::vector<int>{220});
     EXPECT_LT(run.listing.size(), 1000u);
     EXPECT_EQ(run.object_size, 0u);
+    // Standard error holds the one report, in its own form.
+    EXPECT_EQ(run.errors, "t.asm:6:2: error: too many statements in one pass, max=2097152 [220]\n");
 
     // Called before its definition, the macro is first expanded by the second
     // pass, whose errors reach their limit first: each pass reports its own.
