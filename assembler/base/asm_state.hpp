@@ -15,6 +15,7 @@
 #include "base/block_modes.hpp"
 #include "base/diagnostics.hpp"
 #include "base/ext_store.hpp"
+#include "base/file_name.hpp"
 #include "base/file_system.hpp"
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
@@ -25,27 +26,36 @@ namespace vorn {
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;
 
+// An equate the command line defines before the first statement of every
+// pass: NAME upper-cased as the line splitter does, VALUE an expression.
+struct CommandLineDefine {
+    std::string name;
+    std::string value;
+};
+
 struct OptionState {
     bool symbols_on = false;
     bool display_on = false;
     bool listing_on = false;
     bool smc_on = false;
-    ShortText source_name;
-    ShortText object_name;
-    ShortText smc_name;
-    ShortText symbol_name;
-    ShortText listing_name;
+    FileName source_name;
+    FileName object_name;
+    FileName smc_name;
+    FileName symbol_name;
+    FileName listing_name;
+    FileName mlb_name;        // with --debug-symbols: base + ".mlb"
+    FileName cpu_symbol_name; // and base + ".cpu.sym"
     std::int32_t start_time = 0;
     std::int32_t end_time = 0;
     std::int32_t lines_read = 0;
     std::int32_t statements_stored = 0;
     // Long options; none of them changes what the letter options write.
-    bool no_warnings = false;              // --no-warnings
-    bool werror = false;                   // --werror: warnings count as errors
-    bool debug_symbols = false;            // --debug-symbols
-    bool fix_checksum = false;             // --fix-checksum
-    std::vector<std::string> include_dirs; // -I DIR, in the order given
-    std::vector<std::string> defines;      // --define NAME=VALUE, as given
+    bool no_warnings = false;               // --no-warnings
+    bool werror = false;                    // --werror: warnings count as errors
+    bool debug_symbols = false;             // --debug-symbols
+    bool fix_checksum = false;              // --fix-checksum
+    std::vector<std::string> include_dirs;  // -I DIR, in the order given
+    std::vector<CommandLineDefine> defines; // --define NAME=VALUE, in the order given
 };
 
 struct DiagnosticState {
@@ -200,7 +210,7 @@ struct StatementState {
     bool show_value_pending = false;
     std::int32_t shown_value = 0;
     bool force_list = false;
-    ShortText binary_file_name;
+    FileName binary_file_name;
 };
 
 struct ConditionalState {
@@ -286,11 +296,19 @@ struct CartridgeInfo {
     std::uint8_t version = 0;
 };
 
+// The key of a symbol by its name (as stored, at most 32 characters) and module.
+inline std::string debug_label_key(std::string_view name, std::uint32_t module) {
+    return std::to_string(module) + ':' + std::string(name);
+}
+
 struct OutputState {
     InterruptVectors vectors;
     bool vectors_defined = false;
     CartridgeInfo cartridge;
     bool cartridge_defined = false;
+    // With --debug-symbols, pass 3: the object offset of each label (where
+    // its first byte goes), by debug_label_key of its name and module.
+    std::unordered_map<std::string, std::uint64_t> label_offsets;
 };
 
 // Object bytes of pass 3 that lie where a vector table or cartridge header

@@ -11,9 +11,9 @@ namespace {
 
 constexpr std::array<std::string_view, 3> severity_words{"error", "warning", "note"};
 
-constexpr std::array<std::string_view, 9> warning_tags{
+constexpr std::array<std::string_view, 10> warning_tags{
     "open-block", "macro-parameter", "truncated-operand", "long-jump", "width", "overwritten-bytes",
-    "hirom",      "label",           "start-address",
+    "hirom",      "label",           "start-address",     "checksum",
 };
 
 const SourcePosition* position_of(const AsmState& state, std::int32_t statement) {

@@ -26,6 +26,7 @@ enum class Warning : std::uint8_t {
     hirom_switch,
     label_taken,
     start_address,
+    checksum,
 };
 
 std::string_view warning_tag(Warning kind);

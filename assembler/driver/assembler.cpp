@@ -65,15 +65,33 @@ int run_assembly(AsmState& state) {
 
 int run_assembler(const std::vector<std::string>& arguments, std::ostream& console,
                   FileSystem& files, const RunOptions& options) {
+    CommandLine line = read_command_line(arguments);
+    switch (line.request) {
+    case CommandLine::Request::help:
+        console << help_text();
+        return 0;
+    case CommandLine::Request::version:
+        console << version_text();
+        return 0;
+    case CommandLine::Request::mistake:
+        if (options.errors != nullptr) *options.errors << mistake_text(line.mistake);
+        return 1;
+    case CommandLine::Request::assemble:
+        break;
+    }
     auto state = std::make_unique<AsmState>(console, files, options.store_budget_kb);
     state->clock = options.clock ? options.clock : Clock(system_time_stamp);
     state->errors = options.errors;
     state->store.detect();
     console << "\nVORN assembler v" << vorn_version
             << "\n65C816 cross-assembler for SNES programs\n\n";
-    parse_command_line(*state, arguments);
+    bool names_usable = parse_command_line(*state, line);
     state->options.start_time = state->clock();
     int status = arguments.empty() ? 0 : 1;
+    if (!names_usable) {
+        console << '\n';
+        return 1;
+    }
     if (!state->options.source_name.empty()) {
         try {
             status = run_assembly(*state);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::int32_t hundredths_per_day = 8640000;
 
-std::unique_ptr<OutputFile> create_output(AsmState& state, const ShortText& name) {
+std::unique_ptr<OutputFile> create_output(AsmState& state, const FileName& name) {
     return std::make_unique<OutputFile>(create_replacing(state.files, name.str()), name.str());
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/asm_state.hpp"
 #include "base/diagnostic_sink.hpp"
+#include "base/include_search.hpp"
 #include "base/quoted_text.hpp"
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
@@ -121,7 +122,7 @@ class LineReader {
     std::string_view raw_;
 };
 
-int load_file(AsmState& state, std::string_view name, bool fold_case);
+int load_file(AsmState& state, std::string_view name, bool fold_case, bool included);
 
 // Loads an included file and follows the blocks; -1 ends this file's load.
 // The loader reads a macro body as plain lines, so each statement is taken
@@ -133,7 +134,7 @@ int act_on_statement(AsmState& state, const LineFields& fields) {
         ShortText name(strip_quotes(fields.operand));
         if (state.lines.include_depth < max_include_depth) {
             ++state.lines.include_depth;
-            if (load_file(state, name, !starts_quoted(fields.operand)) == -1) {
+            if (load_file(state, name, !starts_quoted(fields.operand), true) == -1) {
                 state.console << "error reading " << name.view() << ".\n";
                 return -1;
             }
@@ -229,22 +230,20 @@ void load_block_statement_line(AsmState& state, std::string_view physical_line,
     state.block_mode = block_mode_after(keyword_row(fields.keyword_index), state.block_mode);
 }
 
-int load_file(AsmState& state, std::string_view name, bool fold_case) {
-    std::string file_name(name);
-    std::optional<std::string> found;
-    if (fold_case) {
-        found = resolve_case(state.files, file_name);
-    } else if (state.files.is_regular_file(file_name)) {
-        found = file_name;
-    }
+// An include is also looked for in the -I directories; the main source is not.
+int load_file(AsmState& state, std::string_view name, bool fold_case, bool included) {
+    static const std::vector<std::string> no_directories;
+    std::optional<FoundFile> found = find_input_file(
+        state.files, name, fold_case, included ? state.options.include_dirs : no_directories);
     if (!found) {
         report_load_failure(state, name, std::strerror(ENOENT));
         --state.lines.include_depth;
         return -1;
     }
-    state.console << "> reading source " << name << '\n';
+    const std::string& file_name = found->shown;
+    state.console << "> reading source " << file_name << '\n';
     int error_code = 0;
-    std::unique_ptr<ByteFile> file = state.files.open_read(*found, error_code);
+    std::unique_ptr<ByteFile> file = state.files.open_read(found->path, error_code);
     if (!file) {
         report_load_failure(state, name, system_error_text(error_code));
         throw IoFailure(error_code, "cannot read " + file_name);
@@ -256,7 +255,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
     const std::int32_t outer_line = sources.line;
     // Past 65535 opened files, positions name no file.
     sources.file = static_cast<std::uint16_t>(std::min<std::size_t>(sources.files.size(), 0xFFFF));
-    if (sources.file != 0xFFFF) sources.files.push_back(*found);
+    if (sources.file != 0xFFFF) sources.files.push_back(found->path);
     sources.line = 0;
 
     LineReader reader(*file);
@@ -289,7 +288,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
     sources.file = outer_file;
     sources.line = outer_line;
     file.reset();
-    state.console << "> closing source " << name << '\n';
+    state.console << "> closing source " << file_name << '\n';
     --state.lines.include_depth;
     return 0;
 }
@@ -297,7 +296,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case) {
 } // namespace
 
 int load_source(AsmState& state, std::string_view name) {
-    return load_file(state, name, false);
+    return load_file(state, name, false, false);
 }
 
 } // namespace vorn

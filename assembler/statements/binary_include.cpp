@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/asm_state.hpp"
+#include "base/include_search.hpp"
 #include "base/quoted_text.hpp"
 
 namespace vorn {
@@ -28,14 +29,11 @@ ErrorCode include_file(AsmState& state, std::string_view operand) {
     bool quoted = starts_quoted(operand);
     // An unquoted name was upper-cased by the splitter: take the file of that
     // name ignoring case when the exact spelling does not exist.
-    std::optional<std::string> found;
-    if (quoted) {
-        if (state.files.is_regular_file(name.str())) found = name.str();
-    } else {
-        found = resolve_case(state.files, name.str());
-    }
+    std::optional<FoundFile> found =
+        find_input_file(state.files, name.view(), !quoted, state.options.include_dirs);
     int error_code = 0;
-    std::unique_ptr<ByteFile> file = found ? state.files.open_read(*found, error_code) : nullptr;
+    std::unique_ptr<ByteFile> file =
+        found ? state.files.open_read(found->path, error_code) : nullptr;
     if (!file) {
         diagnose(state, errors::invalid_binary_file, status);
         return status;
@@ -47,7 +45,7 @@ ErrorCode include_file(AsmState& state, std::string_view operand) {
     }
     statement.length = static_cast<std::int32_t>(size);
     statement.binary_pending = true;
-    statement.binary_file_name = ShortText(*found);
+    statement.binary_file_name = found->path;
     return status;
 }
 

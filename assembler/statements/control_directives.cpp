@@ -62,7 +62,7 @@ ErrorCode reserve_up_to(AsmState& state, std::int64_t target) {
 
 // Sets an output flag and, for a non-empty name, the file name. A name that is
 // empty once its quotes are gone keeps the previous one.
-void enable_output(AsmState& state, bool& flag, ShortText& name, std::string_view operand,
+void enable_output(AsmState& state, bool& flag, FileName& name, std::string_view operand,
                    std::string_view message) {
     flag = true;
     std::string_view file_name = strip_quotes(operand);

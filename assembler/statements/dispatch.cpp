@@ -22,6 +22,13 @@ void define_named(AsmState& state, std::string_view name, std::int32_t value,
     define_symbol(state, name, value, size_code);
 }
 
+// For the debugger files: where the label's first byte goes in the object.
+void note_label_offset(AsmState& state, std::string_view label) {
+    std::string_view name = label.substr(0, std::min(label.size(), max_name_length));
+    std::uint32_t module = is_local_name(state, name) ? state.modules.current : 0;
+    state.output.label_offsets[debug_label_key(name, module)] = state.object_file->size();
+}
+
 std::uint8_t assignment_size_code(std::string_view opcode) {
     if (opcode.size() >= 2) {
         std::string_view suffix = opcode.substr(opcode.size() - 2);
@@ -217,8 +224,11 @@ ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
         return 0;
     }
     if (!fields.label.empty() && group != InstructionGroup::assignment &&
-        group != InstructionGroup::macro)
+        group != InstructionGroup::macro) {
         define_named(state, fields.label, state.pc, 0);
+        if (state.pass == 3 && state.options.debug_symbols && state.object_file)
+            note_label_offset(state, fields.label);
+    }
     if (!is_instruction(group)) return route_directive(state, row, fields);
     return encode_instruction(state, row, fields.opcode, fields.operand,
                               keyword_row(fields.opcode_row).mnemonic);

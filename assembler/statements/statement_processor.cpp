@@ -7,6 +7,7 @@
 #include "source/line_record.hpp"
 #include "statements/binary_include.hpp"
 #include "statements/cartridge_block.hpp"
+#include "statements/command_line_equates.hpp"
 #include "statements/conditional.hpp"
 #include "statements/dispatch.hpp"
 #include "statements/interrupt_block.hpp"
@@ -145,6 +146,7 @@ std::int32_t advance_pc(std::int32_t pc, std::int32_t length, bool linear) {
 
 std::int16_t process_pass(AsmState& state) {
     reset_pass_state(state);
+    define_command_line_equates(state);
     if (start_pass_work(state)) return 0;
     StatementFields fields;
     while (state.lines.position < state.lines.end) {
