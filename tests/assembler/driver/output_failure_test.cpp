@@ -110,8 +110,8 @@ const char* source = " .include \"part.s\"\n"
                      " .bin \"blob.bin\"\n"
                      " .dsb 150000\n"
                      " jmp start\n";
-const std::vector<std::string> outputs = {"a.bin", "a.lst", "a.sym", "a.smc"};
-const std::vector<std::string> arguments = {"-ls$", "a.asm"};
+const std::vector<std::string> outputs = {"a.bin", "a.lst", "a.sym", "a.smc", "a.mlb", "a.cpu.sym"};
+const std::vector<std::string> arguments = {"--debug-symbols", "-ls$", "a.asm"};
 
 using Contents = std::map<std::string, std::string>;
 
@@ -273,7 +273,7 @@ TEST(OutputFailure, ProgramOnAFileSizeLimitKeepsTheOldObject) {
     for (const auto& [name, bytes] : old_outputs())
         write_file(directory.path / name, bytes);
     // The object outgrows the limit of 64 blocks of 1 KB.
-    EXPECT_EQ(run_program(directory.path, "-ls$ a.asm", "ulimit -f 64 && "), 2);
+    EXPECT_EQ(run_program(directory.path, "--debug-symbols -ls$ a.asm", "ulimit -f 64 && "), 2);
     std::string console = read_file(directory.path / "console.out");
     EXPECT_NE(console.find("Runtime error " + std::to_string(EFBIG) +
                            ": cannot write a.bin: " + std::strerror(EFBIG) + "\n"),
@@ -305,7 +305,7 @@ TEST(OutputFailure, ProgramKilledWhileWritingLeavesOldOrCompleteFiles) {
     // A larger object, so that the writing takes a while.
     write_file(directory.path / "a.asm", std::string(source) + " .dsb 3000000\n");
     auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(run_program(directory.path, "-ls$ a.asm"), 0);
+    ASSERT_EQ(run_program(directory.path, "--debug-symbols -ls$ a.asm"), 0);
     auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - started)
                       .count();
@@ -326,7 +326,8 @@ TEST(OutputFailure, ProgramKilledWhileWritingLeavesOldOrCompleteFiles) {
             if (child == 0) {
                 if (::chdir(directory.path.c_str()) != 0) ::_exit(127);
                 std::freopen("/dev/null", "w", stdout);
-                ::execl(VORN_PATH, VORN_PATH, "-ls$", "a.asm", static_cast<char*>(nullptr));
+                ::execl(VORN_PATH, VORN_PATH, "--debug-symbols", "-ls$", "a.asm",
+                        static_cast<char*>(nullptr));
                 ::_exit(127);
             }
             std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
