@@ -230,11 +230,17 @@ void load_block_statement_line(AsmState& state, std::string_view physical_line,
     state.block_mode = block_mode_after(keyword_row(fields.keyword_index), state.block_mode);
 }
 
-// An include is also looked for in the -I directories; the main source is not.
+// An include is also looked for beside the including file and in the -I
+// directories; the main source is not.
 int load_file(AsmState& state, std::string_view name, bool fold_case, bool included) {
     static const std::vector<std::string> no_directories;
-    std::optional<FoundFile> found = find_input_file(
-        state.files, name, fold_case, included ? state.options.include_dirs : no_directories);
+    const SourceMapState& holder = state.sources;
+    std::string_view holder_dir = included && holder.file < holder.files.size()
+                                      ? directory_of(holder.files[holder.file])
+                                      : std::string_view{};
+    std::optional<FoundFile> found =
+        find_input_file(state.files, name, fold_case, holder_dir,
+                        included ? state.options.include_dirs : no_directories);
     if (!found) {
         report_load_failure(state, name, std::strerror(ENOENT));
         --state.lines.include_depth;

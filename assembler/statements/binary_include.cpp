@@ -29,8 +29,13 @@ ErrorCode include_file(AsmState& state, std::string_view operand) {
     bool quoted = starts_quoted(operand);
     // An unquoted name was upper-cased by the splitter: take the file of that
     // name ignoring case when the exact spelling does not exist.
+    const SourceMapState& sources = state.sources;
+    const SourcePosition* position = sources.find(state.diagnostics.statement);
+    std::string_view holder_dir = position != nullptr && position->file < sources.files.size()
+                                      ? directory_of(sources.files[position->file])
+                                      : std::string_view{};
     std::optional<FoundFile> found =
-        find_input_file(state.files, name.view(), !quoted, state.options.include_dirs);
+        find_input_file(state.files, name.view(), !quoted, holder_dir, state.options.include_dirs);
     int error_code = 0;
     std::unique_ptr<ByteFile> file =
         found ? state.files.open_read(found->path, error_code) : nullptr;

@@ -292,5 +292,31 @@ TEST_F(Demo, ShowsTheSameFrameInTheScreenshotOfAFreshProcess) {
     EXPECT_EQ(differing, 0u) << "pixels differ from the frame of this process";
 }
 
+// Built with --fix-checksum, the ROM is padded to the size its cartridge block declares and
+// carries a checksum that sums the whole image (and its complement); it runs as before.
+TEST_F(Demo, RunsTheSameWithAFixedChecksum) {
+    const std::string command = "cd " + support::shell_quoted(out().string()) + " && " +
+                                support::shell_quoted(VORN_PATH) +
+                                " --fix-checksum -s -o fixed.bin demo.asm";
+    ASSERT_EQ(support::run_shell(command, out() / "fixed.log"), 0)
+        << support::read_text(out() / "fixed.log");
+    const auto image = support::read_bytes(out() / "fixed.bin");
+    ASSERT_GE(image.size(), 0x8000u);
+    EXPECT_EQ(image.size() & (image.size() - 1), 0u) << "not a power of two: " << image.size();
+    const std::uint32_t complement = little_endian(image, 0x7FDC, 2);
+    const std::uint32_t checksum = little_endian(image, 0x7FDE, 2);
+    EXPECT_EQ(complement ^ checksum, 0xFFFFu);
+    const std::uint32_t sum = std::accumulate(image.begin(), image.end(), 0u) & 0xFFFF;
+    EXPECT_EQ(sum, checksum);
+
+    const DemoRun fixed = run_rom(out() / "fixed.smc");
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < fixed.screen.pixels.size(); ++n)
+        differing += fixed.screen.pixels[n] != first_run.screen.pixels[n];
+    EXPECT_EQ(differing, 0u) << "pixels differ from the frame of the unpadded ROM";
+    EXPECT_EQ(little_endian(fixed.ram, support::work_ram_offset(symbol("RES_PRODUCT1")), 4),
+              ram_value("RES_PRODUCT1", 4));
+}
+
 } // namespace
 } // namespace snes_emu

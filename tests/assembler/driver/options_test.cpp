@@ -258,6 +258,35 @@ TEST(IncludeDirs, SearchedInOrderAfterTheNameAsWritten) {
     }
 }
 
+// After the name as written comes the directory of the file that holds the
+// statement, then the -I directories; a name found today is found there still.
+TEST(IncludeDirs, TheHoldingFilesDirectoryComesBeforeThem) {
+    struct Case {
+        bool here;   // inc.s and part.bin also in the working directory
+        bool inside; // inc.s and part.bin beside lib/sub.s
+        std::string read;
+        std::string object;
+    };
+    const Case cases[] = {
+        {true, true, "inc.s", "\xE8\x11"},
+        {false, true, "lib/inc.s", "\xC8\x22"},
+        {false, false, "other/inc.s", "\xCA\x33"},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem files;
+        files.put("main.asm", ".org $8000\n .include 'lib/sub.s'\n");
+        files.put("lib/sub.s", " .include 'inc.s'\n .bin 'part.bin'\n");
+        if (c.here) files.put("inc.s", " inx\n"), files.put("part.bin", "\x11");
+        if (c.inside) files.put("lib/inc.s", " iny\n"), files.put("lib/part.bin", "\x22");
+        files.put("other/inc.s", " dex\n");
+        files.put("other/part.bin", "\x33");
+        Outcome result = run(files, {"-Iother", "main"});
+        EXPECT_NE(result.console.find("> reading source " + c.read + "\n"), std::string::npos)
+            << result.console;
+        EXPECT_EQ(files.text("main.bin"), c.object) << c.read;
+    }
+}
+
 TEST(IncludeDirs, AreNotSearchedForTheMainSource) {
     MemoryFileSystem files;
     files.put("src/game.asm", " nop\n");
