@@ -57,11 +57,11 @@ for file in park.chr park.map park.rgb walker.chr walker.rgb font.chr font.rgb f
     echo "wrote $out/$file"
 done
 
-# vorn reads its includes and binary files from the working directory, so it works on copies.
+# The outputs go beside the source, so vorn works on copies in the output directory.
 # The game shares the register names and macros of the first example.
 cp "$here"/game/*.asm "$here"/game/*.s "$here/demo/hardware.s" "$here/demo/macros.s" .
 rm -f game.bin game.smc game.lst game.sym game.png
-if ! log=$("$vorn" '-ls$' game.asm) || [ ! -f game.smc ]; then
+if ! log=$("$vorn" --fix-checksum '-ls$' game.asm) || [ ! -f game.smc ]; then
     printf '%s\n' "$log" >&2
     echo "vorn failed" >&2
     exit 1

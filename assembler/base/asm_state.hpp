@@ -20,6 +20,7 @@
 #include "base/file_system.hpp"
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
+#include "base/work_limits.hpp"
 
 namespace vorn {
 
@@ -372,6 +373,7 @@ struct AsmState {
     OutputState output;
     SourceMapState sources;
     CheckState checks;
+    WorkState work;
 
     std::unique_ptr<OutputFile> listing_file; // pass 3, when listing_on
     std::unique_ptr<OutputFile> object_file;  // from the start of pass 3
