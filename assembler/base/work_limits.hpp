@@ -7,11 +7,13 @@
 
 namespace vorn {
 
-// At most this many statements are executed in a pass: 25 times the 82,878
-// of the largest program the 2 MB line store holds (70,000 statements), and
-// as many 4-byte instructions as fill an 8 MB ROM. A stopped pass takes
+// At most this many statements are executed in a pass, or 16 for every
+// statement stored when that is more (the stores grow with the source): 25
+// times the 82,878 of the largest program the first 2 MB line store holds,
+// and as many 4-byte instructions as fill an 8 MB ROM. A stopped pass takes
 // about 0.15 s, and its listing stays below 2,097,152 lines of 255 bytes.
 inline constexpr std::int32_t max_pass_statements = 1 << 21;
+inline constexpr std::int32_t pass_statements_per_stored = 16;
 // At most this many bytes are assembled in a pass: four times the 16 MB
 // address space, which no statement may pass.
 inline constexpr std::int64_t max_pass_bytes = std::int64_t{1} << 26;

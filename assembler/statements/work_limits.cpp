@@ -1,5 +1,8 @@
 #include "statements/work_limits.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vorn {
 
 namespace {
@@ -15,9 +18,16 @@ void stop_here(AsmState& state, ErrorCode code) {
 
 } // namespace
 
+std::int32_t pass_statement_limit(const AsmState& state) {
+    std::int64_t scaled =
+        std::int64_t{state.options.statements_stored} * pass_statements_per_stored;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(scaled, max_pass_statements, INT32_MAX - 1));
+}
+
 bool start_pass_work(AsmState& state) {
     WorkState& work = state.work;
-    work.statement_cap = max_pass_statements;
+    work.statement_cap = pass_statement_limit(state);
     work.bytes = 0;
     work.pc_reported = false;
     if (work.stop_code == 0) return false;
@@ -29,7 +39,7 @@ bool start_pass_work(AsmState& state) {
 }
 
 void stop_pass(AsmState& state) {
-    if (state.lines.statement_number > max_pass_statements) {
+    if (state.lines.statement_number > pass_statement_limit(state)) {
         stop_here(state, errors::too_many_statements);
         return;
     }

@@ -77,7 +77,7 @@ TEST(WorkLimits, MacroFanOutStopsWithinASecond) {
     LimitRun run = run_source(fan_out(4) + " .F\n");
     EXPECT_LT(run.seconds, 1.0 * slowdown);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_NE(run.console.find(", error #220 - too many statements in one pass, max=2097152\n"),
+    EXPECT_NE(run.console.find(", error #220 - too many statements in one pass\n"),
               std::string::npos)
         << run.console;
     EXPECT_EQ(codes_in(run.console), std::vector<int>{220});
@@ -86,7 +86,7 @@ TEST(WorkLimits, MacroFanOutStopsWithinASecond) {
     EXPECT_LT(run.listing.size(), 1000u);
     EXPECT_EQ(run.object_size, 0u);
     // Standard error holds the one report, in its own form.
-    EXPECT_EQ(run.errors, "t.asm:6:2: error: too many statements in one pass, max=2097152 [220]\n");
+    EXPECT_EQ(run.errors, "t.asm:6:2: error: too many statements in one pass [220]\n");
 
     // Called before its definition, the macro is first expanded by the second
     // pass, whose errors reach their limit first: each pass reports its own.
