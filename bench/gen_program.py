@@ -18,7 +18,13 @@ the first differing statement when the outputs disagree).
 Peer dialects always force the operand size (@b/@w/@l, z:/a:/f:) that vorn
 chooses from the value, because the peers' own choice for symbols differs.
 
-Usage: gen_program.py --statements N --out DIR [--seed S]
+Two profiles: "mixed" (the default) exercises the whole language about
+evenly; "game" is shaped like the code of a game: about three quarters of the
+statements are plain instructions whose operand is a number or one symbol,
+with fewer labels, macros and expressions, and operators in their C-like
+spellings only.
+
+Usage: gen_program.py --statements N --out DIR [--seed S] [--profile mixed|game]
 """
 
 import argparse
@@ -129,16 +135,18 @@ PEER_OPERATOR = {"shl": "<<", "shr": ">>", "and": "&", "or": "|", "xor": "^",
 VORN_ORDER = ["shl", "shr", "and", "or", "xor", "mul", "div", "add"]
 
 
-def combine(terms, ops, rng):
+def combine(terms, ops, rng, plain=False):
     """Builds the vorn text of terms joined by ops and evaluates it the way
     vorn does; the peer texts are fully bracketed to give the same value.
     Returns None when an intermediate value would be ambiguous between the
-    dialects (negative operands of bit operations, division by zero, overflow)."""
+    dialects (negative operands of bit operations, division by zero, overflow).
+    plain=True writes each operator in its first (C-like) spelling."""
     vorn = terms[0].v
     for op, term in zip(ops, terms[1:]):
         if op == "sub" and not term.negatable:
             return None
-        vorn += rng.choice(OPERATOR_SPELLINGS[op]) + term.v
+        spellings = OPERATOR_SPELLINGS[op]
+        vorn += (spellings[0] if plain else rng.choice(spellings)) + term.v
     # vorn rewrites A-B as A+-B: the '-' becomes part of the next term.
     items = [(terms[0].value, terms[0].t, terms[0].c)]
     flat_ops = []
@@ -242,9 +250,15 @@ PARAMETER_NAMES = {"STORE2": ["P_V", "P_D"], "PUT": ["F_A", "F_V"], "PAIR": ["Q_
                    "ADDX": ["A_1", "A_2", "A_3"], "WAIT": ["W_N"], "MSG": ["S_T"]}
 
 
+PROFILES = ("mixed", "game")
+
+
 class Program:
-    def __init__(self, rng, statements):
+    def __init__(self, rng, statements, profile="mixed"):
+        if profile not in PROFILES:
+            raise GenerationError("unknown profile %r" % profile)
         self.rng = rng
+        self.game = profile == "game"
         self.target = statements
         self.lines = {"main": ([], [], []), "defs": ([], [], [])}
         self.file = "main"
@@ -374,8 +388,15 @@ class Program:
         lo, hi = {"dp": (0, 0xFF), "abs": (0x100, 0xFFFF), "long": (0x10000, 0xFFFFFF)}[kind]
         for _ in range(40):
             base = self.pick_equate(kind)
+            if self.game and not simple:
+                r = rng.random()
+                if r < 0.35:
+                    t = number_term(rng, rng.randint(lo, min(hi, 0x1FFF) if kind == "abs" else hi),
+                                    False)
+                    return Expr(t.v, t.t, t.c, t.value)
+                simple = r < 0.95
             if simple or rng.random() < 0.5:
-                if rng.random() < 0.5:
+                if rng.random() < (0.85 if self.game else 0.5):
                     e = Expr(base.v, base.t, base.c, base.value)
                 else:
                     off = rng.randint(0, 8)
@@ -393,7 +414,10 @@ class Program:
         terms = [symbol_term(base)]
         ops = []
         for _ in range(rng.choice([1, 1, 2, 3])):
-            op = rng.choice(["add", "add", "sub", "mul", "and", "or", "shl", "shr", "xor", "div"])
+            ops_to_pick = ["add", "add", "sub", "mul", "and", "or", "shl", "shr", "xor", "div"]
+            if self.game:  # vorn spells xor only as a word
+                ops_to_pick.remove("xor")
+            op = rng.choice(ops_to_pick)
             if op in ("shl", "shr"):
                 term = number_term(rng, rng.randint(0, 3), False)
             elif op == "mul":
@@ -412,7 +436,7 @@ class Program:
                                    symbol_term(self.pick_equate("dp"))])
             terms.append(term)
             ops.append(op)
-        return combine(terms, ops, rng=rng)
+        return combine(terms, ops, rng=rng, plain=self.game)
 
     def byte_expr(self):
         """An expression of value 0..$FF, for data bytes and 8-bit immediates."""
@@ -678,7 +702,7 @@ class Program:
         v, t, c, size = self.random_plain_instruction()
         self.place_label(sym, v.strip(), t.strip(), c.strip(), size=size)
         self.labels.append(sym)
-        for _ in range(self.rng.randint(3, 8)):
+        for _ in range(self.rng.randint(8, 20) if self.game else self.rng.randint(3, 8)):
             self.sync_peer_widths()
             self.emit_instr(self.random_instruction())
 
@@ -1146,7 +1170,13 @@ class Program:
         """Several statements on one line, with ' :' and '\\' separators."""
         rng = self.rng
         self.sync_peer_widths()
-        parts = [self.random_plain_instruction() for _ in range(rng.randint(2, 3))]
+        # Each part is made at its own pc (the per instruction's room depends on it).
+        start = self.pc
+        parts = []
+        for _ in range(rng.randint(2, 3)):
+            parts.append(self.random_plain_instruction())
+            self.pc += parts[-1][3]
+        self.pc = start
         v = parts[0][0].strip()
         for p in parts[1:]:
             v += rng.choice([" : ", " \\ ", " :", "\\"]) + p[0].strip()
@@ -1280,6 +1310,12 @@ class Program:
                   (self.block_calls, 6), (self.block_equates, 4), (self.block_width, 6),
                   (self.block_macros, 8), (self.block_conditional, 6), (self.block_multi, 4),
                   (self.block_comment, 2), (self.block_module, 1)]
+        if self.game:
+            blocks = [(self.block_code, 40), (self.block_loop, 6), (self.block_skip, 8),
+                      (self.block_locals, 3), (self.block_data, 6), (self.block_forward, 4),
+                      (self.block_calls, 4), (self.block_equates, 1), (self.block_width, 4),
+                      (self.block_macros, 1), (self.block_conditional, 1), (self.block_multi, 1),
+                      (self.block_comment, 3), (self.block_module, 0.5)]
         functions = [b for b, _ in blocks]
         weights = [w for _, w in blocks]
         reserve = 60
@@ -1351,10 +1387,11 @@ def main():
     parser.add_argument("--statements", type=int, required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--profile", choices=PROFILES, default="mixed")
     args = parser.parse_args()
     if args.statements < 200:
         parser.error("at least 200 statements")
-    program = Program(random.Random(args.seed), args.statements)
+    program = Program(random.Random(args.seed), args.statements, args.profile)
     program.generate()
     program.write(args.out)
     print("%s: %d statements, %d bytes of code" % (args.out, program.count, program.pc - ORIGIN))

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Times vorn against two peer assemblers, and pelkor on a full image.
 
-For each program size the generator (gen_program.py) writes one program in
-the three dialects; the script assembles it once with each assembler and
-stops unless the three outputs are byte-identical, then times every
-assembler over several runs after a warm-up and prints a table of median wall
-time, median user time and peak memory, with vorn's share of each peer's
-time. A second table times pelkor on a 320 x 200 image of 1000 distinct tiles
+For each program profile (gen_program.py: "mixed" and "game") and size the
+generator writes one program in the three dialects; the script assembles it
+once with each assembler and stops unless the outputs are byte-identical, then
+times every assembler over several runs after a warm-up and prints a table of
+median wall time, median user time and peak memory, with vorn's share of each
+peer's time. From LARGE statements on, ca65+ld65 is left out (it takes many
+seconds there) and fewer runs are timed (--large-runs). A second table times pelkor on a 320 x 200 image of 1000 distinct tiles
 in each depth, next to the start-up of a run that only prints the usage.
 
 Each run is one process started with posix_spawn and reaped with wait4, which
@@ -18,7 +19,8 @@ high-water mark of resident memory at exec, so it cannot be measured here.
 Every timed run is pinned to one processor (--cpu, default the last one the
 script may use), so that no run is moved between processors halfway.
 
-Usage: run_bench.py --build DIR [--sizes 10000,50000] [--runs 21] [--warmup 3] [--cpu N]
+Usage: run_bench.py --build DIR [--sizes 10000,50000,1000000] [--profiles mixed,game]
+                    [--runs 21] [--warmup 3] [--large-runs 3] [--cpu N]
        run_bench.py --build DIR --check-only [--sizes 3000] [--seeds 1,2,3]
 """
 
@@ -36,6 +38,7 @@ import gen_program  # noqa: E402
 
 PELKOR_DEPTHS = [2, 3, 4, 5, 6, 8, 7]  # 7 selects the Mode 7 layout
 TIME = shutil.which("time")  # GNU time (Debian package: time), for the peak memory
+LARGE = 200000  # statements from which ca65+ld65 is not run and fewer runs are timed
 
 
 class BenchError(Exception):
@@ -130,13 +133,15 @@ def tool(name):
 # ---------------------------------------------------------------- assemblers
 
 
-def assembler_jobs(vorn, directory):
-    return [Job("vorn", os.path.join(directory, "vorn"), [[vorn, "prog.asm"]]),
+def assembler_jobs(vorn, directory, with_ca65=True):
+    jobs = [Job("vorn", os.path.join(directory, "vorn"), [[vorn, "prog.asm"]]),
             Job("64tass", os.path.join(directory, "tass"),
-                [[tool("64tass"), "-q", "--m65816", "--flat", "-o", "prog.bin", "prog.s"]]),
-            Job("ca65+ld65", os.path.join(directory, "ca65"),
-                [[tool("ca65"), "--cpu", "65816", "-o", "prog.o", "prog.s"],
-                 [tool("ld65"), "-C", "link.cfg", "-o", "prog.bin", "prog.o"]])]
+                [[tool("64tass"), "-q", "--m65816", "--flat", "-o", "prog.bin", "prog.s"]])]
+    if with_ca65:
+        jobs.append(Job("ca65+ld65", os.path.join(directory, "ca65"),
+                        [[tool("ca65"), "--cpu", "65816", "-o", "prog.o", "prog.s"],
+                         [tool("ld65"), "-C", "link.cfg", "-o", "prog.bin", "prog.o"]]))
+    return jobs
 
 
 def read(path):
@@ -186,16 +191,18 @@ def check_outputs(directory, jobs):
     return len(reference)
 
 
-def prepare(vorn, work, size, seed):
-    """Writes the program of one size and checks that all three agree on it."""
-    directory = os.path.join(work, "asm%d" % size if seed == 1 else "asm%d_seed%d" % (size, seed))
+def prepare(vorn, work, size, seed, profile):
+    """Writes the program of one size and checks that the assemblers agree on it."""
+    name = "asm%d" % size + ("" if profile == "mixed" else "_" + profile)
+    directory = os.path.join(work, name if seed == 1 else "%s_seed%d" % (name, seed))
     shutil.rmtree(directory, ignore_errors=True)
-    program = gen_program.Program(random.Random(seed), size)
+    program = gen_program.Program(random.Random(seed), size, profile)
     program.generate()
     program.write(directory)
-    jobs = assembler_jobs(vorn, directory)
+    jobs = assembler_jobs(vorn, directory, with_ca65=size < LARGE)
     length = check_outputs(directory, jobs)
-    print("%d statements (seed %d): %d bytes, identical in all three" % (size, seed, length))
+    print("%s, %d statements (seed %d): %d bytes, identical in %s"
+          % (profile, size, seed, length, "all three" if size < LARGE else "both"))
     sys.stdout.flush()
     return jobs
 
@@ -223,12 +230,17 @@ def prepare_minimal(vorn, work):
     return jobs
 
 
-def bench_assemblers(vorn, work, sizes, runs, warmup):
+def bench_assemblers(vorn, work, sizes, profiles, runs, warmup, large_runs):
+    """Rows of (profile, size, results); the one-statement program is the same
+    for every profile."""
     jobs = prepare_minimal(vorn, work)
-    rows = [(1, measure(jobs, runs, warmup))]
-    for size in sizes:
-        jobs = prepare(vorn, work, size, 1)
-        rows.append((size, measure(jobs, runs, warmup)))
+    rows = [("any", 1, measure(jobs, runs, warmup))]
+    for profile in profiles:
+        for size in sizes:
+            jobs = prepare(vorn, work, size, 1, profile)
+            large = size >= LARGE
+            rows.append((profile, size, measure(jobs, min(runs, large_runs) if large else runs,
+                                                min(warmup, 1) if large else warmup)))
     return rows
 
 
@@ -304,22 +316,24 @@ def mb(kilobytes):
     return "n/a" if kilobytes is None else "%.1f" % (kilobytes / 1024)
 
 
-def report(asm_rows, pelkor_rows, runs, warmup, cpu):
-    print("Machine: %s; median of %d runs after %d warm-up runs, the tools taking turns%s."
-          % (machine(), runs, warmup, "" if cpu is None else ", all on processor %d" % cpu))
+def report(asm_rows, pelkor_rows, runs, warmup, large_runs, cpu):
+    print("Machine: %s; median of %d runs after %d warm-up runs (%d runs after 1 from %d "
+          "statements on), the tools taking turns%s."
+          % (machine(), runs, warmup, min(runs, large_runs), LARGE,
+             "" if cpu is None else ", all on processor %d" % cpu))
     print()
     print("Statements 1 is a program of one instruction: the fixed cost of each tool.")
     print()
-    print("| statements | assembler | wall ms | user ms | system ms | peak MB "
+    print("| program | statements | assembler | wall ms | user ms | system ms | peak MB "
           "| vorn time / this |")
-    print("|---:|---|---:|---:|---:|---:|---:|")
-    for size, results in asm_rows:
+    print("|---|---:|---|---:|---:|---:|---:|---:|")
+    for profile, size, results in asm_rows:
         vorn = results["vorn"]["wall"]
         for name, r in results.items():
             ratio = "" if name == "vorn" else "%.2f" % (vorn / r["wall"])
-            print("| %d | %s | %s | %s | %s | %s | %s |"
-                  % (size, name, ms(r["wall"]), ms(r["user"]), ms(r["system"]), mb(r["peak"]),
-                     ratio))
+            print("| %s | %d | %s | %s | %s | %s | %s | %s |"
+                  % (profile, size, name, ms(r["wall"]), ms(r["user"]), ms(r["system"]),
+                     mb(r["peak"]), ratio))
     if pelkor_rows:
         print()
         print("| pelkor, 320 x 200, 1000 distinct tiles | wall ms | CPU ms | peak MB |")
@@ -345,9 +359,13 @@ def pin_to_cpu(requested):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", required=True, help="CMake build directory (Release)")
-    parser.add_argument("--sizes", default="10000,50000")
+    parser.add_argument("--sizes", default="10000,50000,1000000")
+    parser.add_argument("--profiles", default=",".join(gen_program.PROFILES),
+                        help="generator profiles, comma-separated (mixed, game)")
     parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--warmup", type=int, default=3)
+    parser.add_argument("--large-runs", type=int, default=3,
+                        help="runs timed from %d statements on" % LARGE)
     parser.add_argument("--no-pelkor", action="store_true")
     parser.add_argument("--check-only", action="store_true",
                         help="only check that the three assemblers agree, for every seed")
@@ -365,18 +383,25 @@ def main():
             if not os.access(path, os.X_OK):
                 raise BenchError("%s is missing: build the targets vorn and pelkor first" % path)
         sizes = [int(s) for s in args.sizes.split(",")]
+        profiles = args.profiles.split(",")
+        for profile in profiles:
+            if profile not in gen_program.PROFILES:
+                raise BenchError("unknown profile %r (known: %s)"
+                                 % (profile, ", ".join(gen_program.PROFILES)))
         if args.check_only:
-            for size in sizes:
-                for seed in (int(s) for s in args.seeds.split(",")):
-                    prepare(vorn, work, size, seed)
+            for profile in profiles:
+                for size in sizes:
+                    for seed in (int(s) for s in args.seeds.split(",")):
+                        prepare(vorn, work, size, seed, profile)
             return 0
         cpu = pin_to_cpu(args.cpu)
-        asm_rows = bench_assemblers(vorn, work, sizes, args.runs, args.warmup)
+        asm_rows = bench_assemblers(vorn, work, [s for s in sizes if s != 1], profiles,
+                                    args.runs, args.warmup, args.large_runs)
         pelkor_rows = [] if args.no_pelkor else bench_pelkor(pelkor, work, args.runs, args.warmup)
     except (BenchError, gen_program.GenerationError) as error:
         print("bench: %s" % error, file=sys.stderr)
         return 1
-    report(asm_rows, pelkor_rows, args.runs, args.warmup, cpu)
+    report(asm_rows, pelkor_rows, args.runs, args.warmup, args.large_runs, cpu)
     return 0
 
 

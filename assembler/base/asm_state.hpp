@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,8 +20,17 @@
 #include "base/file_system.hpp"
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
+#include "base/work_limits.hpp"
 
 namespace vorn {
+
+// A hash of texts that finds std::string keys by std::string_view.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
 
 // Time of day in hundredths of a second since midnight.
 using Clock = std::function<std::int32_t()>;
@@ -123,9 +133,9 @@ struct SymbolState {
     // once; the records of other names defined since the last merge wait in
     // pending and join the index only when positions are first needed, so a
     // pass-1 definition costs no search.
-    std::vector<std::uint8_t> index_low;
-    std::vector<std::uint8_t> index_high;
-    std::vector<std::uint16_t> pending;
+    // The index holds one entry per record that is not pending.
+    std::vector<std::uint32_t> index;
+    std::vector<std::uint32_t> pending;
     // Pending records whose keys sort before every '+' key, and before every
     // '-' key: what the positions of relative labels count beyond the index.
     std::uint32_t pending_before_plus = 0;
@@ -139,27 +149,32 @@ struct SymbolState {
     // the last search for such a name ended, where the next one starts.
     std::array<std::uint32_t, 1024> search_ends{};
     // Open-addressing hash of record numbers by name and module, for the
-    // names that are not relative labels; lookups then need no search.
-    std::vector<std::uint16_t> hash_slots;
+    // names that are not relative labels; lookups then need no search. A
+    // power of two in size, at most half full: it doubles as symbols come.
+    std::vector<std::uint32_t> hash_slots;
     // Pass 3 only: the value a statement read for a record before the record
-    // was defined in pass 3, for the phase-error check.
+    // was defined in pass 3, for the phase-error check; by record number,
+    // sized on first use in pass 3.
     std::vector<std::int32_t> pass3_read_value;
     std::vector<std::uint8_t> pass3_read;
     // By statement number: record number + 1 of the symbol first defined
     // there (0 = none). Statement numbers run alike in every pass, so a later
     // pass finds the symbol without a search; a hint is checked before use.
-    std::vector<std::uint16_t> definition_hints;
+    std::vector<std::uint32_t> definition_hints;
 };
 
 // Expressions already read, by their text: the terms and operators of each,
 // with the constant values and symbol record numbers found, so that a later
 // pass evaluates them without reading the text again.
 struct EvalCacheState {
-    std::vector<std::uint32_t> slots; // offset + 1 of an entry in pool; 0 = empty
-    // Entries one after the other in pool_size bytes; the buffer is allocated
-    // whole on first use and not cleared: an entry's bytes are all written
-    // before they are read.
-    std::unique_ptr<std::uint8_t[]> pool;
+    // Offset + 1 of an entry in the pool; 0 = empty. A power of two in size,
+    // at most half full: it doubles as entries come.
+    std::vector<std::uint32_t> slots;
+    // Entries one after the other in pool_size bytes, kept in chunks of a
+    // fixed size that are added as needed, so that entries never move. A
+    // chunk is not cleared: an entry's bytes are all written before they are
+    // read.
+    std::vector<std::unique_ptr<std::uint8_t[]>> pool;
     std::size_t pool_size = 0;
     std::uint32_t entries = 0;
     // Each pass reads the texts in the order of the one before: the entry after
@@ -183,6 +198,8 @@ struct ModuleState {
     std::uint32_t count = 0;
     std::uint32_t current = 0;
     char local_symbol_char = '@';
+    // Module numbers by name, for the records in the store.
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> numbers;
 };
 
 struct EncoderState {
@@ -356,6 +373,7 @@ struct AsmState {
     OutputState output;
     SourceMapState sources;
     CheckState checks;
+    WorkState work;
 
     std::unique_ptr<OutputFile> listing_file; // pass 3, when listing_on
     std::unique_ptr<OutputFile> object_file;  // from the start of pass 3

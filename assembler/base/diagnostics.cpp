@@ -61,6 +61,8 @@ void diagnose(AsmState& state, ErrorCode code, ErrorCode& status) {
     std::string_view message = error_message(code);
     if (message.empty()) return;
     if (state.diagnostics.error_count < INT16_MAX) ++state.diagnostics.error_count;
+    // A full count stops the pass before its next statement.
+    if (state.diagnostics.error_count == INT16_MAX) state.work.statement_cap = 0;
     emit_message(state, report_line(state.diagnostics.line_number, state.diagnostics.subline_number,
                                     code, message));
     if (state.pass == 3) report_error(state, code, message);

@@ -29,6 +29,7 @@ using ErrorCode = std::int16_t;
     X(out_of_range_ff, 142, "operand out of range, >$ff")                                          \
     X(out_of_range_ffff, 143, "operand out of range, >$ffff")                                      \
     X(out_of_range_ffffff, 144, "operand out of range, >$ffffff")                                  \
+    X(pc_out_of_range, 146, "program counter out of range, >$ffffff")                              \
     X(symbol_not_found, 150, "symbol not found")                                                   \
     X(duplicate_symbol, 151, "duplicate symbol")                                                   \
     X(phase_error, 152, "phase error")                                                             \
@@ -44,7 +45,10 @@ using ErrorCode = std::int16_t;
     X(invalid_source_file, 200, "invalid source file")                                             \
     X(too_many_includes, 201, "too many source includes, max=16")                                  \
     X(invalid_binary_file, 205, "invalid binary file")                                             \
-    X(too_many_bases, 210, "too many base definitions")
+    X(too_many_bases, 210, "too many base definitions")                                            \
+    X(too_many_statements, 220, "too many statements in one pass")                    \
+    X(too_many_bytes, 221, "too many bytes in one pass, max=67108864")                             \
+    X(too_many_errors, 222, "too many errors, max=32767")
 
 namespace errors {
 #define VORN_ERROR_CONSTANT(name, code, message) inline constexpr ErrorCode name = code;

@@ -78,6 +78,16 @@ bool ExtBlock::allocate(std::size_t size) {
     return true;
 }
 
+bool ExtBlock::grow(std::size_t size) {
+    if (size <= size_) return true;
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(data_, size));
+    if (grown == nullptr) return false;
+    std::memset(grown + size_, 0, size - size_);
+    data_ = grown;
+    size_ = size;
+    return true;
+}
+
 void ExtBlock::release() {
     std::free(data_);
     data_ = nullptr;
@@ -106,6 +116,7 @@ bool ExtStore::alloc(std::uint16_t kilobytes, ExtHandle& handle) {
     }
     if (slot == in_use_.size()) {
         in_use_.push_back(false);
+        allocated_kb_.push_back(0);
         blocks_.emplace_back();
     }
     if (!blocks_[slot].allocate(static_cast<std::size_t>(kilobytes) * 1024)) {
@@ -113,6 +124,7 @@ bool ExtStore::alloc(std::uint16_t kilobytes, ExtHandle& handle) {
         return false;
     }
     in_use_[slot] = true;
+    allocated_kb_[slot] = kilobytes;
     used_kb_ += kilobytes;
     handle = static_cast<ExtHandle>(slot + 1);
     return true;
@@ -125,10 +137,18 @@ bool ExtStore::free(ExtHandle handle) {
         last_error_ = ext_error::invalid_handle;
         return false;
     }
-    used_kb_ -= static_cast<std::uint32_t>(data->size() / 1024);
+    used_kb_ -= allocated_kb_[handle - 1];
     data->release();
     in_use_[handle - 1] = false;
     return true;
+}
+
+bool ExtStore::grow(ExtHandle handle, std::size_t size) {
+    ExtBlock* data = block(handle);
+    if (!growth_allowed_ || fail_next_ || data == nullptr) return false;
+    if (size <= data->size()) return true;
+    ++generation_;
+    return data->grow(std::max(size, 2 * data->size()));
 }
 
 bool ExtStore::write(std::size_t count, const void* source, ExtHandle handle,

@@ -41,6 +41,9 @@ class ExtBlock {
     ~ExtBlock();
 
     bool allocate(std::size_t size); // false when no memory could be had
+    // Keeps the contents and zero-fills the rest up to size (not smaller
+    // than today); false, with the block unchanged, when no memory could be had.
+    bool grow(std::size_t size);
     void release();
     std::uint8_t* data() { return data_; }
     const std::uint8_t* data() const { return data_; }
@@ -58,6 +61,11 @@ class ExtStore {
     explicit ExtStore(std::uint32_t budget_kb = default_budget_kb);
 
     void detect() { present_ = true; }
+    // Whether blocks may grow past the size they were allocated with. Growth
+    // is taken from ordinary memory outside the budget: the budget decides
+    // the start-up sizes (and so the capacities a program that fits shows).
+    void allow_growth(bool allowed) { growth_allowed_ = allowed; }
+    bool growth_allowed() const { return growth_allowed_; }
     bool present() const { return present_; }
     std::uint8_t last_error() const { return last_error_; }
     std::string_view error_text() const { return ext_error_text(last_error_); }
@@ -65,6 +73,12 @@ class ExtStore {
     std::uint16_t largest_free_kb() const;
     bool alloc(std::uint16_t kilobytes, ExtHandle& handle);
     bool free(ExtHandle handle);
+    // Makes a block at least size bytes large, by doubling its size at least,
+    // so that growing a block step by step costs linear time. False, with
+    // the block unchanged, when growth is not allowed, a forced failure is
+    // due, the handle is invalid or no memory could be had. Views taken
+    // before are invalid afterwards (see generation()).
+    bool grow(ExtHandle handle, std::size_t size);
     // Copies of 0 to 65535 bytes; a copy that would reach past the end of the
     // block fails with "Invalid length".
     bool write(std::size_t count, const void* source, ExtHandle handle, std::uint32_t offset);
@@ -148,11 +162,13 @@ class ExtStore {
     std::uint32_t budget_kb_;
     std::uint32_t used_kb_ = 0;
     bool present_ = false;
+    bool growth_allowed_ = false;
     bool fail_next_ = false;
     std::uint8_t last_error_ = 0;
     std::uint32_t generation_ = 1;
     std::vector<ExtBlock> blocks_; // handle h is blocks_[h - 1]
     std::vector<std::uint8_t> in_use_;
+    std::vector<std::uint16_t> allocated_kb_; // the size each block took from the budget
 };
 
 } // namespace vorn

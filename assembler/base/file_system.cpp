@@ -1,5 +1,7 @@
 #include "base/file_system.hpp"
 
+#include "base/atomic_file.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -126,10 +128,9 @@ std::unique_ptr<ByteFile> RealFileSystem::open_read(const std::string& name, int
     return std::make_unique<StdioFile>(file, name);
 }
 
+// Every output of the program replaces its old version only when complete.
 std::unique_ptr<ByteFile> RealFileSystem::create(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "w+b");
-    if (!file) throw IoFailure(errno != 0 ? errno : io_code::write_failed, "cannot create " + name);
-    return std::make_unique<StdioFile>(file, name);
+    return create_replacing(*this, name);
 }
 
 std::vector<std::string> RealFileSystem::list_directory(const std::string& directory) {
@@ -189,6 +190,31 @@ std::vector<std::string> MemoryFileSystem::list_directory(const std::string& dir
         if (!rest.empty() && rest.find('/') == std::string::npos) names.push_back(rest);
     }
     return names;
+}
+
+NewFile MemoryFileSystem::create_beside(const std::string& name) {
+    std::string below = name + "/";
+    auto after = files_.lower_bound(below);
+    if (after != files_.end() && after->first.compare(0, below.size(), below) == 0)
+        throw IoFailure(EISDIR, "cannot create " + name + ": " + std::strerror(EISDIR));
+    bool failing = std::find(failing_.begin(), failing_.end(), name) != failing_.end();
+    std::string temporary =
+        split_path(name).first + ".vorn-" + std::to_string(++temporaries_) + ".tmp";
+    auto& content = files_[temporary];
+    content.clear();
+    return {std::make_unique<MemoryFile>(content, failing, name), temporary, name};
+}
+
+void MemoryFileSystem::replace(const std::string& temporary, const std::string& target,
+                               const std::string&) {
+    auto found = files_.find(temporary);
+    if (found == files_.end()) return;
+    files_[target] = std::move(found->second);
+    files_.erase(temporary);
+}
+
+void MemoryFileSystem::remove(const std::string& name) noexcept {
+    files_.erase(name);
 }
 
 } // namespace vorn

@@ -48,6 +48,13 @@ class ByteFile {
     virtual void close() = 0;
 };
 
+// A file created beside the one it is to replace (see base/atomic_file.hpp).
+struct NewFile {
+    std::unique_ptr<ByteFile> file;
+    std::string temporary; // empty when written in place (a device), nothing to rename
+    std::string target;    // the file the temporary replaces
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -59,6 +66,14 @@ class FileSystem {
     virtual std::unique_ptr<ByteFile> create(const std::string& name) = 0;
     // Names of the entries of a directory ("" is the current one).
     virtual std::vector<std::string> list_directory(const std::string& directory) = 0;
+    // A new empty file for reading and writing in the directory of name's target;
+    // failures throw IoFailure naming name.
+    virtual NewFile create_beside(const std::string& name) = 0;
+    // Renames temporary over target; throws IoFailure naming name.
+    virtual void replace(const std::string& temporary, const std::string& target,
+                         const std::string& name) = 0;
+    // Removes a file, quietly.
+    virtual void remove(const std::string& name) noexcept = 0;
 };
 
 // The exact name when it is a regular file, else the one regular file of the
@@ -71,6 +86,13 @@ class RealFileSystem : public FileSystem {
     std::unique_ptr<ByteFile> open_read(const std::string& name, int& error_code) override;
     std::unique_ptr<ByteFile> create(const std::string& name) override;
     std::vector<std::string> list_directory(const std::string& directory) override;
+    // create() is create_replacing(): the old file stays until close().
+    // Follows a symbolic link, refuses a directory or a file it may not write, and
+    // writes a device in place (atomic_file.cpp).
+    NewFile create_beside(const std::string& name) override;
+    void replace(const std::string& temporary, const std::string& target,
+                 const std::string& name) override;
+    void remove(const std::string& name) noexcept override;
 };
 
 // Files held in memory by name; directories are the name parts before a '/'.
@@ -90,10 +112,16 @@ class MemoryFileSystem : public FileSystem {
     std::unique_ptr<ByteFile> open_read(const std::string& name, int& error_code) override;
     std::unique_ptr<ByteFile> create(const std::string& name) override;
     std::vector<std::string> list_directory(const std::string& directory) override;
+    // A name with files below it ("name/...") is a directory and cannot be created.
+    NewFile create_beside(const std::string& name) override;
+    void replace(const std::string& temporary, const std::string& target,
+                 const std::string& name) override;
+    void remove(const std::string& name) noexcept override;
 
   private:
     Files files_;
     std::vector<std::string> failing_;
+    unsigned temporaries_ = 0;
 };
 
 } // namespace vorn

@@ -23,8 +23,9 @@ bool allocate_line_store(AsmState& state) {
     return state.store.alloc(kilobytes, state.lines.handle);
 }
 
-// Releases the stores in reverse order of allocation and closes open files
-// without letting a second failure escape.
+// Releases the stores in reverse order of allocation. Output files still open
+// belong to a run that failed: they are dropped, and the files they were to
+// replace stay as they were.
 void release_all(AsmState& state) {
     release_module_table(state);
     release_symbol_table(state);
@@ -32,14 +33,8 @@ void release_all(AsmState& state) {
         state.store.free(state.lines.handle);
         state.lines.handle = 0;
     }
-    for (auto* file : {&state.listing_file, &state.object_file}) {
-        if (!*file) continue;
-        try {
-            (*file)->close();
-        } catch (const IoFailure&) {
-        }
-        file->reset();
-    }
+    state.listing_file.reset();
+    state.object_file.reset();
 }
 
 } // namespace
@@ -88,6 +83,7 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
     state->clock = options.clock ? options.clock : Clock(system_time_stamp);
     state->errors = options.errors;
     state->store.detect();
+    state->store.allow_growth(options.grow_stores);
     console << "\nVORN assembler v" << vorn_version
             << "\n65C816 cross-assembler for SNES programs\n\n";
     bool names_usable = parse_command_line(*state, line);

@@ -14,6 +14,10 @@ struct RunOptions {
     std::uint32_t store_budget_kb = ExtStore::default_budget_kb;
     Clock clock;                    // the system clock when empty
     std::ostream* errors = nullptr; // standard error; nothing is written there when null
+    // The line, symbol and module stores grow when a program needs more than
+    // their start-up sizes; without it a program that outgrows them ends in
+    // a fatal store error.
+    bool grow_stores = false;
 };
 
 // Allocates the stores, loads options.source_name and assembles it with the

@@ -1,6 +1,7 @@
 // vorn: a three-pass cross-assembler for the 65C816.
 #include <iostream>
 
+#include "base/atomic_file.hpp"
 #include "driver/assembler.hpp"
 
 using namespace vorn;
@@ -8,9 +9,11 @@ using namespace vorn;
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    install_output_cleanup();
     RealFileSystem files;
     RunOptions options;
     options.errors = &std::cerr;
+    options.grow_stores = true;
     int status = run_assembler(arguments, std::cout, files, options);
     std::cout.flush();
     return std::cout ? status : 2;

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/asm_state.hpp"
+#include "base/atomic_file.hpp"
 #include "base/text_format.hpp"
 #include "output/rom_output.hpp"
 #include "statements/statement_processor.hpp"
@@ -15,7 +16,7 @@ namespace {
 constexpr std::int32_t hundredths_per_day = 8640000;
 
 std::unique_ptr<OutputFile> create_output(AsmState& state, const FileName& name) {
-    return std::make_unique<OutputFile>(state.files.create(name.str()), name.str());
+    return std::make_unique<OutputFile>(create_replacing(state.files, name.str()), name.str());
 }
 
 } // namespace
@@ -31,7 +32,9 @@ std::vector<std::string> statistics_lines(const AsmState& state) {
         "errors=" + number(state.diagnostics.error_count),
         "lines=" + number(state.options.lines_read),
         "statements=" + number(state.options.statements_stored),
-        "symbols=" + number(state.symbols.count) + "/" + number(max_symbols),
+        // The capacity of a store grown past its start-up size is the grown one.
+        "symbols=" + number(state.symbols.count) + "/" +
+            number(state.symbols.count > max_symbols ? state.symbols.capacity : max_symbols),
         "modules=" + number(state.modules.count) + "/" + number(state.modules.capacity),
         "source=" + number(state.lines.end) + "/" + number(state.lines.capacity),
     };

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/asm_state.hpp"
+#include "base/atomic_file.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -150,7 +151,7 @@ void write_debug_symbols(AsmState& state) {
     state.console << "saving debug symbols\n";
     std::vector<DebugLabel> labels = debug_labels(state);
     const std::string& mlb = state.options.mlb_name.str();
-    OutputFile mlb_file(state.files.create(mlb), mlb);
+    OutputFile mlb_file(create_replacing(state.files, mlb), mlb);
     for (const DebugLabel& label : labels)
         mlb_file.write_line(mlb_line(label));
     mlb_file.close();
@@ -159,7 +160,7 @@ void write_debug_symbols(AsmState& state) {
         return a.address < b.address;
     });
     const std::string& sym = state.options.cpu_symbol_name.str();
-    OutputFile sym_file(state.files.create(sym), sym);
+    OutputFile sym_file(create_replacing(state.files, sym), sym);
     sym_file.write_line("[labels]");
     for (const DebugLabel& label : labels)
         sym_file.write_line(cpu_symbol_line(label));

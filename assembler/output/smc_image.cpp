@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/asm_state.hpp"
+#include "base/atomic_file.hpp"
 #include "base/little_endian.hpp"
 
 namespace vorn {
@@ -27,7 +28,7 @@ void write_smc_image(AsmState& state) {
     state.console << "saving smc file\n";
     OutputFile& object = *state.object_file;
     const std::string name = state.options.smc_name.str();
-    OutputFile image(state.files.create(name), name);
+    OutputFile image(create_replacing(state.files, name), name);
     std::array<std::uint8_t, 512> header{};
     image.append(header.data(), header.size());
 

@@ -1,6 +1,7 @@
 #include "output/rom_output.hpp"
 
 #include "base/asm_state.hpp"
+#include "base/atomic_file.hpp"
 #include "base/text_format.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
@@ -36,7 +37,7 @@ std::string symbol_file_line(std::string_view name, std::int32_t value,
 void write_symbol_file(AsmState& state) {
     state.console << "saving symbol table\n";
     const std::string name = state.options.symbol_name.str();
-    OutputFile file(state.files.create(name), name);
+    OutputFile file(create_replacing(state.files, name), name);
     for (std::uint32_t position = 0; position < state.symbols.count; ++position) {
         SymbolRecord record = read_symbol_at(state, position);
         file.write_line(symbol_file_line(record.name, record.value,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "base/asm_state.hpp"
 #include "base/diagnostics.hpp"
@@ -128,8 +129,8 @@ bool block_kept(const AsmState& state) {
 }
 
 // The line-store position as an offset into the kept block: a negative
-// position becomes one past any block (at most 64 MiB), so it takes the
-// checked path.
+// position becomes one past any block (positions stop below 2 GiB), so it
+// takes the checked path.
 std::size_t kept_offset(const LineStoreState& lines) {
     return static_cast<std::uint32_t>(lines.position);
 }
@@ -150,6 +151,13 @@ std::uint8_t* record_to_write(AsmState& state, std::size_t count) {
     LineStoreState& lines = state.lines;
     std::size_t offset = kept_offset(lines);
     if (block_kept(state) && offset + count <= lines.block_size) return lines.block + offset;
+    // A source larger than the store grows it, where growth is allowed; the
+    // capacity shown is then the grown size.
+    std::size_t needed = offset + count;
+    if (lines.position >= 0 && needed > state.store.block_size(lines.handle) &&
+        needed <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) &&
+        state.store.grow(lines.handle, needed))
+        lines.capacity = state.store.block_size(lines.handle);
     std::uint8_t* record =
         lines.position < 0
             ? nullptr

@@ -13,6 +13,7 @@
 #include "statements/interrupt_block.hpp"
 #include "statements/macro.hpp"
 #include "statements/warnings.hpp"
+#include "statements/work_limits.hpp"
 
 namespace vorn {
 
@@ -146,10 +147,16 @@ std::int32_t advance_pc(std::int32_t pc, std::int32_t length, bool linear) {
 std::int16_t process_pass(AsmState& state) {
     reset_pass_state(state);
     define_command_line_equates(state);
+    if (start_pass_work(state)) return 0;
     StatementFields fields;
     while (state.lines.position < state.lines.end) {
         ++state.lines.statement_number;
         fetch_statement(state, fields);
+        // A stopped pass has not reached the end of the source: no end checks.
+        if (pass_limit_reached(state)) [[unlikely]] {
+            stop_pass(state);
+            return 0;
+        }
         if (state.macros.depth > 0) substitute_parameters(state, fields);
         std::int32_t listing_number = state.diagnostics.line_number;
         StatementState& statement = state.statement;
@@ -162,6 +169,7 @@ std::int16_t process_pass(AsmState& state) {
             continue;
         }
         statement.force_list = false;
+        if (statement.length > 0 && !accept_statement_bytes(state)) return 0;
         if (state.pass == 3) {
             if (statement.reserve_pending)
                 std::fill(statement.bytes.begin(), statement.bytes.end(), 0);

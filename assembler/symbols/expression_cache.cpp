@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "base/asm_state.hpp"
 #include "base/short_text.hpp"
@@ -68,7 +69,50 @@ EvalResult cached_value(AsmState& state, const CacheEntry& entry) {
 
 namespace {
 
-// Adds an entry for a text read as tokens; null when the cache is full.
+// The empty slot where a key not in the cache goes.
+std::size_t free_slot(const EvalCacheState& cache, const CacheKey& key) {
+    const std::size_t mask = cache.slots.size() - 1;
+    std::size_t slot = cache_hash(key) & mask;
+    while (cache.slots[slot] != 0)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+// Doubles the slots and enters every entry of the pool again.
+[[gnu::cold]] void grow_slots(EvalCacheState& cache) {
+    cache.slots.assign(2 * cache.slots.size(), 0);
+    std::size_t at = 0;
+    while (at < cache.pool_size) {
+        CacheEntry entry{pool_bytes(cache, at)};
+        if (entry.key_word() == 0) { // the filler at the end of a chunk
+            at = (at | (cache_chunk_bytes - 1)) + 1;
+            continue;
+        }
+        CacheKey key(
+            std::string_view(reinterpret_cast<const char*>(entry.text()), entry.text_length()),
+            entry.key_word());
+        cache.slots[free_slot(cache, key)] = static_cast<std::uint32_t>(at + 1);
+        at += entry.size();
+    }
+}
+
+// Where an entry of size bytes goes: at the end of the pool, or at the start
+// of a new chunk when the last one has no room left for it.
+std::size_t place_entry(EvalCacheState& cache, std::size_t size) {
+    std::size_t at = cache.pool_size;
+    std::size_t used = at & (cache_chunk_bytes - 1);
+    if (used != 0 && used + size > cache_chunk_bytes) {
+        store_bytes(pool_bytes(cache, at) + EntryHeader::key_word, std::uint64_t{0});
+        at = (at | (cache_chunk_bytes - 1)) + 1;
+    }
+    if ((at >> cache_chunk_bits) >= cache.pool.size())
+        cache.pool.emplace_back(new std::uint8_t[cache_chunk_bytes + cache_chunk_slack]);
+    cache.pool_size = at + size;
+    return at;
+}
+
+// Adds an entry for a text read as tokens; null when the pool's offsets
+// would run out.
 std::uint8_t* cache_insert(AsmState& state, const CacheMiss& miss, std::string_view flat,
                            bool flat_in_text, const TokenList& tokens) {
     EvalCacheState& cache = state.eval_cache;
@@ -76,11 +120,15 @@ std::uint8_t* cache_insert(AsmState& state, const CacheMiss& miss, std::string_v
     const std::size_t flat_bytes = flat_in_text ? 0 : flat.size();
     std::size_t size = EntryHeader::bytes + key.text.size() + flat_bytes + (tokens.count - 1) +
                        tokens.count * CachedTerm::bytes;
-    if (cache.pool_size + size > cache_pool_limit || cache.entries >= cache_slots / 2)
+    if (cache.pool_size + size + cache_chunk_bytes >= std::numeric_limits<std::uint32_t>::max())
         return nullptr;
-    std::size_t at = cache.pool_size;
-    cache.pool_size = at + size;
-    std::uint8_t* const base = cache.pool.get() + at;
+    std::size_t slot = miss.slot;
+    if (2 * (cache.entries + 1) > cache.slots.size()) {
+        grow_slots(cache);
+        slot = free_slot(cache, key);
+    }
+    std::size_t at = place_entry(cache, size);
+    std::uint8_t* const base = pool_bytes(cache, at);
     store_bytes(base + EntryHeader::key_word, key.word);
     base[EntryHeader::flat_length] = static_cast<std::uint8_t>(flat.size());
     base[EntryHeader::term_count] = static_cast<std::uint8_t>(tokens.count);
@@ -102,16 +150,18 @@ std::uint8_t* cache_insert(AsmState& state, const CacheMiss& miss, std::string_v
         CachedTerm{p}.set_place(tokens.terms[k]);
         p += CachedTerm::bytes;
     }
-    cache.slots[miss.slot] = static_cast<std::uint32_t>(at + 1);
+    cache.slots[slot] = static_cast<std::uint32_t>(at + 1);
     ++cache.entries;
     return base;
 }
 
 } // namespace
 
-void allocate_cache(EvalCacheState& cache) {
-    cache.slots.assign(cache_slots, 0);
-    cache.pool.reset(new std::uint8_t[cache_pool_limit]); // entries never move
+void allocate_cache(EvalCacheState& cache, std::int32_t statements) {
+    std::size_t size = initial_cache_slots;
+    while (size < 2 * static_cast<std::size_t>(std::max(statements, 0)))
+        size *= 2;
+    cache.slots.assign(size, 0);
 }
 
 EvalResult cache_and_evaluate(AsmState& state, const CacheMiss* miss, std::string_view flat,

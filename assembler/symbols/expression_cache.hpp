@@ -22,6 +22,8 @@ struct CacheKey {
     std::string_view text;
     std::uint64_t word;
 
+    CacheKey(std::string_view key_text, std::uint64_t key_word) : text(key_text), word(key_word) {}
+
     CacheKey(const AsmState& state, std::string_view key_text) : text(key_text) {
         auto byte = [](char c) { return std::uint64_t{static_cast<std::uint8_t>(c)}; };
         word = key_text.size() | byte(state.modules.local_symbol_char) << 8 |
@@ -42,10 +44,15 @@ inline bool cacheable(std::string_view text) {
     return text.size() <= ShortText::max_length;
 }
 
-inline constexpr std::size_t cache_slots = std::size_t{1} << 17;
-inline constexpr std::size_t cache_pool_limit = std::size_t{4} << 20;
+inline constexpr std::size_t initial_cache_slots = std::size_t{1} << 12;
+inline constexpr int cache_chunk_bits = 22;
+inline constexpr std::size_t cache_chunk_bytes = std::size_t{1} << cache_chunk_bits;
+// Past the end of each chunk: room for the key word of the filler that
+// marks the unused end of a chunk.
+inline constexpr std::size_t cache_chunk_slack = 16;
 
-// Mixes the key word and the text eight bytes at a time.
+// Mixes the key word and the text eight bytes at a time; the slot bits are
+// taken by the caller.
 inline std::size_t cache_hash(const CacheKey& key) {
     constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
     std::uint64_t hash = key.word * multiplier;
@@ -58,7 +65,12 @@ inline std::size_t cache_hash(const CacheKey& key) {
         hash = (hash ^ chunk) * multiplier;
         hash ^= hash >> 29;
     }
-    return static_cast<std::size_t>(hash ^ (hash >> 32)) & (cache_slots - 1);
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+// The bytes at an offset of the pool.
+inline std::uint8_t* pool_bytes(EvalCacheState& cache, std::size_t offset) {
+    return cache.pool[offset >> cache_chunk_bits].get() + (offset & (cache_chunk_bytes - 1));
 }
 
 // Whether the bytes at stored are the text: a few word loads for the short
@@ -149,7 +161,10 @@ struct CachedTerm {
 
 // An entry: [header][text][flat][operators][terms]. A flat text that is a
 // part of the text (the text itself, most often) is not stored again: the
-// offset is where it begins in the text, else the text's length.
+// offset is where it begins in the text, else the text's length. Where the
+// next entry does not fit in the rest of a chunk, a key word of 0 (which no
+// key has: its local-symbol character is never 0) fills that rest, and the
+// entry begins the next chunk.
 // An entry is unsettled while one of its terms is of kind other: it is then
 // read again from its text once in each later pass, so that forward
 // references join in.
@@ -189,17 +204,18 @@ struct CacheEntry {
 // The value of a cached text, straight from the entry's bytes.
 EvalResult cached_value(AsmState& state, const CacheEntry& entry);
 
-// The slots and the pool, allocated whole on first use.
-[[gnu::cold]] void allocate_cache(EvalCacheState& cache);
+// The first slots, on first use, sized for about one entry for each of the
+// statements stored; the pool's chunks come with the entries.
+[[gnu::cold]] void allocate_cache(EvalCacheState& cache, std::int32_t statements);
 
 // The entry the hash finds for the text of miss.key, or one with a null base
 // and the free slot in miss.
 inline CacheEntry hashed_entry(EvalCacheState& cache, CacheMiss& miss) {
-    if (cache.slots.empty()) allocate_cache(cache);
-    std::size_t slot = cache_hash(miss.key);
-    for (; cache.slots[slot] != 0; slot = (slot + 1) & (cache_slots - 1)) {
+    const std::size_t mask = cache.slots.size() - 1;
+    std::size_t slot = cache_hash(miss.key) & mask;
+    for (; cache.slots[slot] != 0; slot = (slot + 1) & mask) {
         std::size_t at = cache.slots[slot] - 1;
-        CacheEntry entry{cache.pool.get() + at};
+        CacheEntry entry{pool_bytes(cache, at)};
         if (entry.matches(miss.key)) {
             // A text read again (an entry behind the cursor) leaves the cursor
             // where the sequence goes on; one ahead of it means texts were skipped.
@@ -216,12 +232,13 @@ inline CacheEntry hashed_entry(EvalCacheState& cache, CacheMiss& miss) {
 // entry after the one last used is tried first, then the hash.
 inline CacheEntry cached_entry(AsmState& state, CacheMiss& miss) {
     EvalCacheState& cache = state.eval_cache;
+    if (cache.slots.empty()) allocate_cache(cache, state.options.statements_stored);
     if (cache.cursor_pass != state.pass) {
         cache.cursor_pass = state.pass;
         cache.cursor = 0;
     }
     if (cache.cursor < cache.pool_size) {
-        CacheEntry entry{cache.pool.get() + cache.cursor};
+        CacheEntry entry{pool_bytes(cache, cache.cursor)};
         if (entry.matches(miss.key)) {
             cache.cursor += entry.size();
             return entry;

@@ -15,6 +15,21 @@ namespace vorn {
 namespace {
 
 constexpr std::uint32_t min_useful_capacity = 16;
+// Module numbers are stored in 16 bits with each local symbol.
+constexpr std::uint32_t max_grown_modules = 65536;
+
+// Room for one more record past a full store, where the store may grow.
+void grow_for_one_more(AsmState& state) {
+    ModuleState& modules = state.modules;
+    if (!modules.allocated || modules.count >= max_grown_modules) return;
+    std::size_t end = (static_cast<std::size_t>(modules.count) + 1) * module_record_size;
+    if (!state.store.grow(modules.handle, end)) return;
+    modules.block_bytes = state.store.block_size(modules.handle);
+    modules.capacity =
+        std::max(modules.capacity,
+                 std::min(max_grown_modules,
+                          modules.block_bytes / static_cast<std::uint32_t>(module_record_size)));
+}
 
 // Where each field of a stored module record lies (little-endian).
 struct ModuleLayout {
@@ -77,6 +92,7 @@ bool init_module_table(AsmState& state) {
     modules.block_bytes = allocated ? static_cast<std::uint32_t>(kilobytes) * 1024 : 0;
     modules.count = 0;
     modules.current = 0;
+    modules.numbers.clear();
     define_module(state, "");
     return allocated;
 }
@@ -87,6 +103,7 @@ void release_module_table(AsmState& state) {
     modules.allocated = false;
     modules.handle = 0;
     modules.block_bytes = 0;
+    modules.numbers.clear();
 }
 
 ModuleRecord read_module(AsmState& state, std::uint32_t number) {
@@ -107,14 +124,9 @@ ModuleRecord read_module(AsmState& state, std::uint32_t number) {
 std::int32_t find_module(AsmState& state, std::string_view name) {
     ModuleState& modules = state.modules;
     if (modules.capacity == 0) return -1;
-    // Compared in place in the store: one scan, no record copies.
-    const std::uint8_t* block = state.store.block_data(modules.handle);
-    if (block == nullptr) return -1;
-    for (std::uint32_t number = 0; number < modules.count; ++number) {
-        if (stored_module_name(block + number * module_record_size) == name)
-            return static_cast<std::int32_t>(number);
-    }
-    return -1;
+    // Names are unique in the store: a name is recorded only when not found.
+    auto found = modules.numbers.find(name);
+    return found == modules.numbers.end() ? -1 : static_cast<std::int32_t>(found->second);
 }
 
 ErrorCode define_module(AsmState& state, std::string_view name) {
@@ -125,6 +137,7 @@ ErrorCode define_module(AsmState& state, std::string_view name) {
     std::int32_t found = modules.capacity == 0 ? -1 : find_module(state, name);
     if (found < 0) {
         // A full store refuses only names it has not recorded yet.
+        if (modules.capacity != 0 && modules.count >= modules.capacity) grow_for_one_more(state);
         if (modules.capacity == 0 || modules.count >= modules.capacity) {
             diagnose(state, errors::too_many_modules, status);
             return status;
@@ -134,6 +147,7 @@ ErrorCode define_module(AsmState& state, std::string_view name) {
         record.pass = static_cast<std::uint8_t>(state.pass);
         record.statement = state.lines.statement_number;
         write_module(state, modules.count, record);
+        modules.numbers.emplace(std::string(name), modules.count);
         modules.current = modules.count;
         ++modules.count;
         return status;

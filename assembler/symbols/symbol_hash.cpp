@@ -1,19 +1,21 @@
 #include "symbols/symbol_hash.hpp"
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
 
 // Each word is multiplied in and the high half folded down, so that every
 // name byte reaches the slot bits.
-std::size_t hash_of(const NameWords& name, std::uint32_t module) {
+std::size_t hash_of(const NameWords& name, std::uint32_t module, std::size_t mask) {
     constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
     std::uint64_t hash = multiplier ^ module;
     for (std::size_t i = 0; i < name.count; ++i) {
         hash = (hash ^ name.words[i]) * multiplier;
         hash ^= hash >> 32;
     }
-    return static_cast<std::size_t>(hash ^ (hash >> 16)) & (hash_size - 1);
+    return static_cast<std::size_t>(hash ^ (hash >> 16)) & mask;
 }
 
 bool holds_name(const std::uint8_t* raw, const NameWords& name, std::uint32_t module) {
@@ -33,10 +35,36 @@ bool holds_name(const std::uint8_t* raw, const NameWords& name, std::uint32_t mo
 // The block is that of the records.
 std::size_t hash_slot_in(const SymbolState& symbols, const std::uint8_t* block,
                          const NameWords& name, std::uint32_t module) {
-    for (std::size_t slot = hash_of(name, module);; slot = (slot + 1) & (hash_size - 1)) {
-        std::uint16_t number = symbols.hash_slots[slot];
+    std::size_t mask = symbols.hash_slots.size() - 1;
+    for (std::size_t slot = hash_of(name, module, mask);; slot = (slot + 1) & mask) {
+        std::uint32_t number = symbols.hash_slots[slot];
         if (number == empty_slot || holds_name(block + number * symbol_record_size, name, module))
             return slot;
+    }
+}
+
+void reserve_hash_slot(AsmState& state) {
+    SymbolState& symbols = state.symbols;
+    std::size_t size = symbols.hash_slots.size();
+    if (size >= initial_hash_size && 2 * (static_cast<std::size_t>(symbols.count) + 1) <= size)
+        return;
+    // The first size is about what the statements stored could define: one
+    // symbol for every four of them.
+    std::size_t first = initial_hash_size;
+    while (first < static_cast<std::size_t>(std::max(state.options.statements_stored, 0)) / 2)
+        first *= 2;
+    std::size_t grown = size == 0 ? first : 2 * size;
+    while (2 * (static_cast<std::size_t>(symbols.count) + 1) > grown)
+        grown *= 2;
+    symbols.hash_slots.assign(grown, empty_slot);
+    // Every record but those of relative labels goes in again.
+    const std::uint8_t* block = state.store.block_data(symbols.handle);
+    for (std::uint32_t number = 0; number < symbols.count; ++number) {
+        const std::uint8_t* raw = block + number * symbol_record_size;
+        const StoredSymbol stored(raw);
+        std::string_view name = stored.name();
+        if (!name.empty() && (name[0] == '+' || name[0] == '-')) continue;
+        symbols.hash_slots[hash_slot_in(symbols, block, NameWords(name), stored.module())] = number;
     }
 }
 

@@ -12,8 +12,8 @@
 
 namespace vorn {
 
-inline constexpr std::size_t hash_size = 65536; // a power of two above the largest capacity
-inline constexpr std::uint16_t empty_slot = 0xFFFF;
+inline constexpr std::size_t initial_hash_size = 1024; // a power of two
+inline constexpr std::uint32_t empty_slot = 0xFFFFFFFF;
 
 // A name of at most 32 bytes in words of eight, padded with zeros as the
 // stored name bytes are: hashed and compared a word at a time.
@@ -35,5 +35,9 @@ std::size_t hash_slot_in(const SymbolState& symbols, const std::uint8_t* block,
 inline std::size_t hash_slot(const AsmState& state, const NameWords& name, std::uint32_t module) {
     return hash_slot_in(state.symbols, state.store.block_data(state.symbols.handle), name, module);
 }
+
+// Makes room in the hash for one more record: doubles it when it would be
+// more than half full. Slots found before are invalid afterwards.
+void reserve_hash_slot(AsmState& state);
 
 } // namespace vorn

@@ -56,11 +56,6 @@ void build_key(KeyBuffer& key, std::string_view name, std::uint32_t module, std:
     return key.view().compare(probe_key.view());
 }
 
-void set_index(SymbolState& symbols, std::uint32_t position, std::uint32_t number) {
-    symbols.index_low[position] = static_cast<std::uint8_t>(number & 0xFF);
-    symbols.index_high[position] = static_cast<std::uint8_t>(number >> 8);
-}
-
 // The probe of a stored record's full key.
 Probe record_probe(const std::uint8_t* raw) {
     const StoredSymbol stored(raw);
@@ -72,9 +67,8 @@ Probe record_probe(const std::uint8_t* raw) {
 // The stored record at a position of the index, in place; an unused position
 // or one past the block is a fatal store error.
 const std::uint8_t* record_at(AsmState& state, std::uint32_t position) {
-    std::uint32_t number =
-        position < max_symbols ? indexed_number(state.symbols, position) : max_symbols;
-    if (number >= max_symbols) store_failure(state);
+    if (position >= state.symbols.index.size()) store_failure(state);
+    std::uint32_t number = indexed_number(state.symbols, position);
     const std::uint8_t* raw =
         state.store.view(symbol_record_size, state.symbols.handle,
                          number * static_cast<std::uint32_t>(symbol_record_size));
@@ -184,16 +178,9 @@ std::uint32_t search_position(AsmState& state, const Probe& probe, bool after_eq
     return low;
 }
 
-// Puts number into the index of entries entries at position; the entries from
-// there move up one.
-void place_in_index(SymbolState& symbols, std::uint32_t entries, std::uint32_t position,
-                    std::uint32_t number) {
-    std::size_t tail = entries - position;
-    std::memmove(symbols.index_low.data() + position + 1, symbols.index_low.data() + position,
-                 tail);
-    std::memmove(symbols.index_high.data() + position + 1, symbols.index_high.data() + position,
-                 tail);
-    set_index(symbols, position, number);
+// Puts number into the index at position; the entries from there move up one.
+void place_in_index(SymbolState& symbols, std::uint32_t position, std::uint32_t number) {
+    symbols.index.insert(symbols.index.begin() + position, number);
 }
 
 // Joins the pending records to the index: sorted among themselves, then merged
@@ -201,23 +188,25 @@ void place_in_index(SymbolState& symbols, std::uint32_t entries, std::uint32_t p
 // pending record's name was in no record when it was defined.
 void merge_pending_records(AsmState& state) {
     SymbolState& symbols = state.symbols;
-    std::vector<std::uint16_t>& pending = symbols.pending;
+    std::vector<std::uint32_t>& pending = symbols.pending;
     const std::uint8_t* block = state.store.block_data(symbols.handle);
     auto raw_of = [block](std::uint32_t number) { return block + number * symbol_record_size; };
-    std::sort(pending.begin(), pending.end(), [&](std::uint16_t a, std::uint16_t b) {
+    std::sort(pending.begin(), pending.end(), [&](std::uint32_t a, std::uint32_t b) {
         return compare_record(raw_of(a), record_probe(raw_of(b))) < 0;
     });
     std::uint32_t from = indexed_count(symbols);
     std::uint32_t to = symbols.count;
+    std::vector<std::uint32_t>& index = symbols.index;
+    index.resize(to);
     for (std::size_t j = pending.size(); j-- > 0;) {
         Probe probe = record_probe(raw_of(pending[j]));
         while (from > 0 && compare_record(raw_of(indexed_number(symbols, from - 1)), probe) > 0) {
             --from;
             --to;
-            set_index(symbols, to, indexed_number(symbols, from));
+            index[to] = index[from];
         }
         --to;
-        set_index(symbols, to, pending[j]);
+        index[to] = pending[j];
     }
     pending.clear();
     symbols.pending_before_plus = 0;

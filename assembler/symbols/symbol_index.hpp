@@ -1,6 +1,6 @@
-// The sorted index of the symbol table: record numbers in key order in two
-// byte planes, searched by symbol key, and the merge that joins the records
-// left pending to it.
+// The sorted index of the symbol table: record numbers in key order,
+// searched by symbol key, and the merge that joins the records left pending
+// to it.
 #pragma once
 
 #include <algorithm>
@@ -12,8 +12,6 @@
 #include "symbols/symbol_record.hpp"
 
 namespace vorn {
-
-inline constexpr std::uint8_t unused_high_byte = 160; // every unused position reads as record 40960
 
 inline bool is_relative_name(std::string_view name) {
     return !name.empty() && (name[0] == '+' || name[0] == '-');
@@ -46,9 +44,15 @@ inline std::uint32_t indexed_count(const SymbolState& symbols) {
     return symbols.count - static_cast<std::uint32_t>(symbols.pending.size());
 }
 
+// The record number at a position of the index (below indexed_count).
 inline std::uint32_t indexed_number(const SymbolState& symbols, std::uint32_t position) {
-    return static_cast<std::uint32_t>(symbols.index_high[position]) * 256 +
-           symbols.index_low[position];
+    return symbols.index[position];
+}
+
+// What a position past the index reads as: one past the largest record number
+// the table can hold.
+inline std::uint32_t unused_record_number(const SymbolState& symbols) {
+    return std::max(max_symbols, symbols.capacity);
 }
 
 // The stored record at a position of the index, in place; an unused position
@@ -66,10 +70,8 @@ inline int compare_entry(AsmState& state, std::uint32_t position, const Probe& p
 // after_equal, above it).
 std::uint32_t search_position(AsmState& state, const Probe& probe, bool after_equal);
 
-// Puts number into the index of entries entries at position; the entries from
-// there move up one.
-void place_in_index(SymbolState& symbols, std::uint32_t entries, std::uint32_t position,
-                    std::uint32_t number);
+// Puts number into the index at position; the entries from there move up one.
+void place_in_index(SymbolState& symbols, std::uint32_t position, std::uint32_t number);
 
 void merge_pending_records(AsmState& state);
 

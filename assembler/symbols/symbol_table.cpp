@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "base/asm_state.hpp"
 #include "base/diagnostics.hpp"
@@ -40,12 +41,12 @@ std::int32_t hinted_definition(const AsmState& state, std::string_view name, std
 }
 
 void remember_definition(AsmState& state, std::uint32_t number) {
-    std::vector<std::uint16_t>& hints = state.symbols.definition_hints;
+    std::vector<std::uint32_t>& hints = state.symbols.definition_hints;
     std::int32_t statement = state.lines.statement_number;
     if (statement < 0 || statement >= max_hinted_statements) return;
     auto index = static_cast<std::size_t>(statement);
     if (index >= hints.size()) hints.resize(std::max(index + 1, 2 * hints.size()), 0);
-    hints[index] = static_cast<std::uint16_t>(number + 1);
+    hints[index] = number + 1;
 }
 
 void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
@@ -61,18 +62,32 @@ void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
 void note_read(AsmState& state, std::uint32_t number, std::int32_t value, std::uint8_t pass) {
     SymbolState& symbols = state.symbols;
     if (state.pass != 3 || pass == 3) return;
-    if (number >= symbols.pass3_read.size() || symbols.pass3_read[number]) return;
+    if (number >= symbols.pass3_read.size()) {
+        std::size_t size = std::max<std::size_t>(symbols.count, number + 1);
+        symbols.pass3_read.resize(size, 0);
+        symbols.pass3_read_value.resize(size, 0);
+    }
+    if (symbols.pass3_read[number]) return;
     symbols.pass3_read[number] = 1;
     symbols.pass3_read_value[number] = value;
 }
 
-// A new record at number count; name is at most 32 bytes. The record is
-// written first: past the end of the block its place is refused, which gives
-// the fatal report its store error text.
+// A new record at number count; name is at most 32 bytes. A full table
+// grows where the store allows it. The record is written first: past the
+// end of the block its place is refused, which gives the fatal report its
+// store error text.
 std::uint32_t append_record(AsmState& state, std::string_view name, std::uint32_t module,
                             std::int32_t value, std::uint8_t size_code) {
     SymbolState& symbols = state.symbols;
     std::uint32_t number = symbols.count;
+    std::size_t end = (static_cast<std::size_t>(number) + 1) * symbol_record_size;
+    if ((number >= symbols.capacity || end > symbols.block_bytes) && symbols.allocated &&
+        end <= std::numeric_limits<std::uint32_t>::max() / 2 &&
+        state.store.grow(symbols.handle, end)) {
+        symbols.block_bytes = state.store.block_size(symbols.handle);
+        symbols.capacity = std::max<std::uint32_t>(
+            symbols.capacity, symbols.block_bytes / static_cast<std::uint32_t>(symbol_record_size));
+    }
     std::uint8_t* bytes =
         state.store.place(symbol_record_size, symbols.handle,
                           number * static_cast<std::uint32_t>(symbol_record_size));
@@ -95,11 +110,11 @@ std::int32_t insert_indexed(AsmState& state, std::string_view name, std::int32_t
     std::uint32_t entries = indexed_count(state.symbols);
     if (position < entries && compare_entry(state, position, probe) == 0)
         return ~static_cast<std::int32_t>(position);
+    reserve_hash_slot(state);
     std::uint32_t number = append_record(state, name, module, value, size_code);
-    place_in_index(state.symbols, entries, position, number);
+    place_in_index(state.symbols, position, number);
     if (!is_relative_name(name))
-        state.symbols.hash_slots[hash_slot(state, NameWords(name), module)] =
-            static_cast<std::uint16_t>(number);
+        state.symbols.hash_slots[hash_slot(state, NameWords(name), module)] = number;
     return static_cast<std::int32_t>(position);
 }
 
@@ -111,8 +126,8 @@ void defer_record(AsmState& state, std::string_view name, std::uint32_t module, 
                   std::uint8_t size_code, std::size_t slot) {
     SymbolState& symbols = state.symbols;
     std::uint32_t number = append_record(state, name, module, value, size_code);
-    symbols.hash_slots[slot] = static_cast<std::uint16_t>(number);
-    symbols.pending.push_back(static_cast<std::uint16_t>(number));
+    symbols.hash_slots[slot] = number;
+    symbols.pending.push_back(number);
     unsigned char first = name.empty() ? ' ' : static_cast<unsigned char>(name[0]);
     if (first < '+') ++symbols.pending_before_plus;
     if (first < '-') ++symbols.pending_before_minus;
@@ -153,11 +168,11 @@ bool init_symbol_table(AsmState& state) {
         symbols.capacity = 0;
         return false;
     }
-    symbols.index_low.assign(max_symbols, 0);
-    symbols.index_high.assign(max_symbols, unused_high_byte);
-    symbols.hash_slots.assign(hash_size, empty_slot);
-    symbols.pass3_read_value.assign(max_symbols, 0);
-    symbols.pass3_read.assign(max_symbols, 0);
+    // Sized by what the program defines, as it defines it.
+    symbols.index.clear();
+    symbols.hash_slots.clear();
+    symbols.pass3_read_value.clear();
+    symbols.pass3_read.clear();
     symbols.definition_hints.clear();
     symbols.pending.clear();
     symbols.pending_before_plus = 0;
@@ -179,13 +194,12 @@ void release_symbol_table(AsmState& state) {
     if (symbols.allocated) state.store.free(symbols.handle);
     symbols.allocated = false;
     symbols.handle = 0;
-    std::vector<std::uint8_t>().swap(symbols.index_low);
-    std::vector<std::uint8_t>().swap(symbols.index_high);
-    std::vector<std::uint16_t>().swap(symbols.hash_slots);
+    std::vector<std::uint32_t>().swap(symbols.index);
+    std::vector<std::uint32_t>().swap(symbols.hash_slots);
     std::vector<std::int32_t>().swap(symbols.pass3_read_value);
     std::vector<std::uint8_t>().swap(symbols.pass3_read);
-    std::vector<std::uint16_t>().swap(symbols.definition_hints);
-    std::vector<std::uint16_t>().swap(symbols.pending);
+    std::vector<std::uint32_t>().swap(symbols.definition_hints);
+    std::vector<std::uint32_t>().swap(symbols.pending);
 }
 
 std::uint32_t record_number_at(AsmState& state, std::uint32_t position) {
@@ -196,7 +210,8 @@ std::uint32_t record_number_at(AsmState& state, std::uint32_t position) {
             return symbols.label_lookup_number;
         merge_pending(state);
     }
-    return indexed_number(symbols, position);
+    return position < symbols.index.size() ? indexed_number(symbols, position)
+                                           : unused_record_number(symbols);
 }
 
 SymbolRecord read_symbol_at(AsmState& state, std::uint32_t position) {
@@ -235,9 +250,10 @@ hashed_record(const AsmState& state, const std::uint8_t* block, std::string_view
     // A reference longer than a stored name finds nothing.
     if (name.size() > max_name_length) return -1;
     const SymbolState& symbols = state.symbols;
-    std::uint16_t number =
+    if (symbols.hash_slots.empty()) return -1;
+    std::uint32_t number =
         symbols.hash_slots[hash_slot_in(symbols, block, NameWords(name), module_of(state, name))];
-    return number == empty_slot ? -1 : number;
+    return number == empty_slot ? -1 : static_cast<std::int32_t>(number);
 }
 
 } // namespace
@@ -315,13 +331,14 @@ void define_symbol(AsmState& state, std::string_view name, std::int32_t value,
     std::uint32_t module = module_of(state, name);
     std::int32_t known = hinted_definition(state, name, module);
     if (known < 0 && !relative) {
+        reserve_hash_slot(state);
         std::size_t slot = hash_slot(state, NameWords(name), module);
         if (symbols.hash_slots[slot] == empty_slot) {
             // No record has this name and module, so none has an equal key.
             defer_record(state, name, module, value, size_code, slot);
             return;
         }
-        known = symbols.hash_slots[slot];
+        known = static_cast<std::int32_t>(symbols.hash_slots[slot]);
     }
     std::uint32_t number;
     if (known >= 0) {

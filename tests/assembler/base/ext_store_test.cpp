@@ -54,6 +54,38 @@ TEST(ExtStore, BudgetAndRelease) {
     EXPECT_EQ(ExtStore().largest_free_kb(), 65535);
 }
 
+// Growth keeps the contents, zero-fills the rest, invalidates earlier views
+// and leaves the budget as the allocation took it; it is refused unless
+// allowed, on a bad handle and when a forced failure is due.
+TEST(ExtStore, GrowthKeepsContentsOutsideTheBudget) {
+    ExtStore store(100);
+    ExtHandle handle = 0;
+    ASSERT_TRUE(store.alloc(1, handle));
+    std::uint8_t bytes[3] = {1, 2, 3};
+    ASSERT_TRUE(store.write(3, bytes, handle, 1021));
+    EXPECT_FALSE(store.grow(handle, 4096)); // not allowed yet
+    store.allow_growth(true);
+    std::uint32_t before = store.generation();
+    ASSERT_TRUE(store.grow(handle, 1500));
+    EXPECT_NE(store.generation(), before);
+    EXPECT_EQ(store.block_size(handle), 2048u); // at least doubled
+    std::uint8_t back[4] = {};
+    ASSERT_TRUE(store.read(4, back, handle, 1021));
+    EXPECT_EQ(back[0], 1);
+    EXPECT_EQ(back[2], 3);
+    EXPECT_EQ(back[3], 0);
+    ASSERT_TRUE(store.grow(handle, 100000));
+    EXPECT_EQ(store.block_size(handle), 100000u);
+    EXPECT_TRUE(store.write(1, bytes, handle, 99999));
+    EXPECT_EQ(store.largest_free_kb(), 99);
+    EXPECT_FALSE(store.grow(7, 4096));
+    store.fail_next_copy();
+    EXPECT_FALSE(store.grow(handle, 200000));
+    EXPECT_EQ(store.block_size(handle), 100000u);
+    ASSERT_TRUE(store.free(handle));
+    EXPECT_EQ(store.largest_free_kb(), 100);
+}
+
 TEST(ExtStore, ErrorTexts) {
     EXPECT_EQ(ext_error_text(0xA7), "Invalid length");
     EXPECT_EQ(ext_error_text(0x42), "Unknown XMS error");
