@@ -4,7 +4,9 @@ namespace pelkor {
 
 std::vector<std::string> banner_lines() {
     return {"", "Convert RAW image to SNES tile format.",
-            "pelkor 1.0 - tiles, maps, palettes and fonts for the SNES", ""};
+            std::string("pelkor ") + pelkor_version +
+                " - tiles, maps, palettes and fonts for the SNES",
+            ""};
 }
 
 std::vector<std::string> usage_lines() {

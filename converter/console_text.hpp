@@ -8,6 +8,8 @@
 
 namespace pelkor {
 
+inline constexpr const char* pelkor_version = "1.0";
+
 std::vector<std::string> banner_lines();
 std::vector<std::string> usage_lines();
 // The summary after a run, without the empty line that ends every run.

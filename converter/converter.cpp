@@ -359,9 +359,24 @@ int convert(const ConverterOptions& options, const RunContext& outer) {
     }
 }
 
+// "--help" and "--version" print only their text, wherever they stand.
+bool has_argument(const std::vector<std::string>& arguments, std::string_view wanted) {
+    return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
+}
+
 } // namespace
 
 int run_pelkor(const std::vector<std::string>& arguments, const RunContext& context) {
+    if (has_argument(arguments, "--help")) {
+        write_lines(context.console, usage_lines());
+        context.console << png_usage << "  --help        print this text and exit\n"
+                        << "  --version     print the version and exit\n";
+        return 0;
+    }
+    if (has_argument(arguments, "--version")) {
+        context.console << "pelkor " << pelkor_version << '\n';
+        return 0;
+    }
     write_lines(context.console, banner_lines());
     if (is_png_command(arguments)) {
         if (const int status = run_png_conversion(arguments, context); status != 0) return status;

@@ -213,9 +213,17 @@ TEST(PngPath, OpaquePixelsOfTheTransparentColourKeepAColourOfTheirOwn) {
         Bytes rgb_start;
     };
     const std::vector<Case> cases = {
-        {"black sprite", {0, 0, 0, 0}, black, {"--sprite", "t.png"}, 4,
+        {"black sprite",
+         {0, 0, 0, 0},
+         black,
+         {"--sprite", "t.png"},
+         4,
          {0x00, 0x00, 0x00, 0x00, 0x1F, 0x00}},
-        {"grey background", {80, 80, 80, 0}, {80, 80, 80, 255}, {"t.png", "2"}, 2,
+        {"grey background",
+         {80, 80, 80, 0},
+         {80, 80, 80, 255},
+         {"t.png", "2"},
+         2,
          {0x4A, 0x29, 0x1F, 0x00, 0x4A, 0x29}},
     };
     for (const Case& example : cases) {
@@ -241,8 +249,7 @@ TEST(PngPath, OpaquePixelsOfTheTransparentColourKeepAColourOfTheirOwn) {
                     EXPECT_EQ(number, 0) << x << ", " << y;
                 } else {
                     EXPECT_NE(number, 0) << x << ", " << y;
-                    EXPECT_EQ(rgb.at(2 * number) | rgb.at(2 * number + 1) << 8,
-                              test::word15(pixel))
+                    EXPECT_EQ(rgb.at(2 * number) | rgb.at(2 * number + 1) << 8, test::word15(pixel))
                         << x << ", " << y;
                 }
             }
@@ -381,10 +388,18 @@ TEST(PngPath, SpritePalettesNameThePaletteOfEachTile) {
         Bytes palettes; // when the image fixes them: its palette rows
     };
     const std::vector<Case> cases = {
-        {"indexed", test::indexed_png(32, 8, indexed.indices, indexed.palette), 4, 1,
-         indexed.expected(), {2, 1, 0, 2}},
-        {"built", test::rgba_png(built.width, built.height, built.pixels), 4, 2,
-         built.expected({10, 20, 30, 255}), {}},
+        {"indexed",
+         test::indexed_png(32, 8, indexed.indices, indexed.palette),
+         4,
+         1,
+         indexed.expected(),
+         {2, 1, 0, 2}},
+        {"built",
+         test::rgba_png(built.width, built.height, built.pixels),
+         4,
+         2,
+         built.expected({10, 20, 30, 255}),
+         {}},
     };
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
@@ -573,7 +588,8 @@ TEST(PngPath, AnOutputThatIsTheImageOrAnotherOutputIsRefusedBeforeAnythingIsWrit
         {"-o out in.png", "out.rgb", nullptr, "the output out.rgb would replace the image itself"},
         {"--sprite -o out in.png", "out.chr", "in.png",
          "the output out.chr would replace the image itself"},
-        {"--preview=in.chr in.png", nullptr, nullptr, "the outputs in.chr and in.chr are the same file"},
+        {"--preview=in.chr in.png", nullptr, nullptr,
+         "the outputs in.chr and in.chr are the same file"},
         {"--preview=view.png in.png", "view.png", "in.map",
          "the outputs in.map and view.png are the same file"},
     };
@@ -616,6 +632,27 @@ TEST(PngPath, TheUsageOfThePngPathGoesToStandardError) {
     test::MemoryRun run;
     run.run({});
     EXPECT_EQ(run.errors.rfind("PNG images: pelkor [options] IMAGE.png [BITPLANES]\n", 0), 0u);
+}
+
+TEST(LongOptions, HelpAndVersionPrintOnlyTheirTextWhereverTheyStand) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                      {"picture", "--help", "64", "4"},
+                                                      {"a.png", "--help"}}) {
+        test::MemoryRun run;
+        run.run(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.console.rfind("usage: PELKOR [options] <image> <x-width> <bitplanes>\n", 0),
+                  0u);
+        EXPECT_NE(run.console.find("PNG images: pelkor [options] IMAGE.png [BITPLANES]\n"),
+                  std::string::npos);
+        EXPECT_NE(run.console.find("  --version "), std::string::npos);
+        EXPECT_TRUE(run.errors.empty());
+        EXPECT_TRUE(run.files.files.empty());
+    }
+    test::MemoryRun run;
+    run.run({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, "pelkor 1.0\n");
 }
 
 TEST(PngPath, TheBundledBackgroundRebuildsAsItsPreviewShowsIt) {
