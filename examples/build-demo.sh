@@ -8,25 +8,8 @@
 # ones, and an empty SNES_SHOT skips the screenshot.
 set -eu
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 BUILD_DIR OUT_DIR" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
-# A program path relative to the starting directory, made absolute (the script changes it).
-absolute() {
-    case $1 in
-    */*) (cd "$(dirname "$1")" 2>/dev/null && printf '%s/%s' "$(pwd)" "$(basename "$1")") ||
-        printf '%s' "$1" ;;
-    *) printf '%s' "$1" ;;
-    esac
-}
-vorn=$(absolute "${VORN-$build/assembler/vorn}")
-pelkor=$(absolute "${PELKOR-$build/converter/pelkor}")
-shot=$(absolute "${SNES_SHOT-$build/tests/emulator/snes_shot}")
+# shellcheck source-path=SCRIPTDIR source=programs.sh
+. "$(dirname "$0")/programs.sh"
 frames=60
 
 sh "$here/art/convert.sh" "$pelkor" "$out"

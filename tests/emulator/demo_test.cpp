@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using support::little_endian;
+using support::tile_pixel;
 
 constexpr unsigned frames_run = 60; // one second of NTSC video
 constexpr unsigned screen_width = 256;
@@ -94,29 +95,11 @@ class Demo : public ::testing::Test {
 
   private:
     static void build_demo() {
-        const std::string command = "VORN=" + support::shell_quoted(VORN_PATH) +
-                                    " PELKOR=" + support::shell_quoted(PELKOR_PATH) +
-                                    " SNES_SHOT= sh " + support::shell_quoted(BUILD_DEMO_SCRIPT) +
-                                    " " + support::shell_quoted(BINARY_DIR) + " " +
-                                    support::shell_quoted(out().string());
-        const fs::path log = out() / "build.log";
-        if (support::run_shell(command, log) != 0) {
-            failure = "build-demo.sh failed:\n" + support::read_text(log);
-            return;
-        }
-        symbols = support::read_symbol_file(out() / "demo.sym");
+        failure = support::build_example(BUILD_DEMO_SCRIPT, VORN_PATH, PELKOR_PATH, BINARY_DIR,
+                                         out(), out() / "build.log");
+        if (failure.empty()) symbols = support::read_symbol_file(out() / "demo.sym");
     }
 };
-
-// A 16-colour tile pixel: bit 7 - x of the planes 0 and 1 (interleaved by row), then 2 and 3.
-unsigned tile_pixel(std::span<const std::uint8_t> tile, unsigned x, unsigned y) {
-    const unsigned mask = 0x80u >> x;
-    const unsigned planes[] = {tile[2 * y], tile[2 * y + 1], tile[16 + 2 * y], tile[17 + 2 * y]};
-    unsigned index = 0;
-    for (unsigned p = 0; p < 4; ++p)
-        index |= (planes[p] & mask) ? 1u << p : 0u;
-    return index;
-}
 
 // The picture comes straight from the bundled art (its image and palette files), the text from
 // the font that pelkor extracted, laid out glyph after glyph with one blank column between

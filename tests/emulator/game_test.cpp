@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using support::little_endian;
+using support::tile_pixel;
 
 constexpr unsigned screen_width = 256;
 constexpr unsigned screen_height = 224;
@@ -111,29 +112,11 @@ class Game : public ::testing::Test {
 
   private:
     static void build_game() {
-        const std::string command = "VORN=" + support::shell_quoted(VORN_PATH) +
-                                    " PELKOR=" + support::shell_quoted(PELKOR_PATH) +
-                                    " SNES_SHOT= sh " + support::shell_quoted(BUILD_GAME_SCRIPT) +
-                                    " " + support::shell_quoted(BINARY_DIR) + " " +
-                                    support::shell_quoted(out().string());
-        const fs::path log = out() / "build.log";
-        if (support::run_shell(command, log) != 0) {
-            failure = "build-game.sh failed:\n" + support::read_text(log);
-            return;
-        }
-        symbols = support::read_symbol_file(out() / "game.sym");
+        failure = support::build_example(BUILD_GAME_SCRIPT, VORN_PATH, PELKOR_PATH, BINARY_DIR,
+                                         out(), out() / "build.log");
+        if (failure.empty()) symbols = support::read_symbol_file(out() / "game.sym");
     }
 };
-
-// A 16-colour tile pixel: bit 7 - x of the planes 0 and 1 (interleaved by row), then 2 and 3.
-unsigned tile_pixel(std::span<const std::uint8_t> tile, unsigned x, unsigned y) {
-    const unsigned mask = 0x80u >> x;
-    const unsigned planes[] = {tile[2 * y], tile[2 * y + 1], tile[16 + 2 * y], tile[17 + 2 * y]};
-    unsigned index = 0;
-    for (unsigned p = 0; p < 4; ++p)
-        index |= (planes[p] & mask) ? 1u << p : 0u;
-    return index;
-}
 
 // The park comes straight from its PNG, the walker from its sprite sheet (colour 0 is
 // transparent) and the title from the font that pelkor extracted, a glyph to a map cell.

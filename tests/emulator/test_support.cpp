@@ -67,6 +67,16 @@ std::map<std::string, std::uint32_t> read_symbol_file(const std::filesystem::pat
     return symbols;
 }
 
+std::string build_example(const std::string& script, const std::string& vorn,
+                          const std::string& pelkor, const std::string& build_dir,
+                          const std::filesystem::path& out_dir, const std::filesystem::path& log) {
+    const std::string command = "VORN=" + shell_quoted(vorn) + " PELKOR=" + shell_quoted(pelkor) +
+                                " SNES_SHOT= sh " + shell_quoted(script) + " " +
+                                shell_quoted(build_dir) + " " + shell_quoted(out_dir.string());
+    if (run_shell(command, log) == 0) return {};
+    return std::filesystem::path(script).filename().string() + " failed:\n" + read_text(log);
+}
+
 std::size_t work_ram_offset(std::uint32_t address) {
     const std::uint32_t bank = (address >> 16) & 0xFF;
     const std::uint32_t offset = address & 0xFFFF;
@@ -81,6 +91,15 @@ std::uint32_t little_endian(std::span<const std::uint8_t> bytes, std::size_t off
     for (std::size_t n = size; n-- > 0;)
         value = value << 8 | bytes[offset + n];
     return value;
+}
+
+unsigned tile_pixel(std::span<const std::uint8_t> tile, unsigned x, unsigned y) {
+    const unsigned mask = 0x80u >> x;
+    const unsigned planes[] = {tile[2 * y], tile[2 * y + 1], tile[16 + 2 * y], tile[17 + 2 * y]};
+    unsigned index = 0;
+    for (unsigned p = 0; p < 4; ++p)
+        index |= (planes[p] & mask) ? 1u << p : 0u;
+    return index;
 }
 
 std::vector<std::uint16_t> read_text_palette(const std::filesystem::path& path) {

@@ -1,5 +1,5 @@
-// Helpers of the emulator tests: scratch directories, child processes, the files of the example
-// builds, a reader for the PNG files this front end writes and one for indexed PNG art.
+// Helpers of the emulator tests: scratch directories, child processes, the example builds and
+// their files, a reader for the PNG files this front end writes and one for indexed PNG art.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,13 @@ std::string read_text(const std::filesystem::path& path);
 // The global names of a vorn symbol file with their values.
 std::map<std::string, std::uint32_t> read_symbol_file(const std::filesystem::path& path);
 
+// Runs an example build script as `sh SCRIPT BUILD_DIR OUT_DIR` with the given vorn and pelkor
+// and no screenshot, its output going to `log`. Returns an empty text when it succeeded, and
+// otherwise the name of the script that failed with the log.
+std::string build_example(const std::string& script, const std::string& vorn,
+                          const std::string& pelkor, const std::string& build_dir,
+                          const std::filesystem::path& out_dir, const std::filesystem::path& log);
+
 // The offset in the 128 KB of work RAM of a CPU address that maps to work RAM: banks $7E and
 // $7F, and the first 8 KB of banks $00-$3F and $80-$BF. Throws for any other address.
 std::size_t work_ram_offset(std::uint32_t address);
@@ -47,6 +54,9 @@ std::size_t work_ram_offset(std::uint32_t address);
 // The little-endian number of `size` bytes at `offset`.
 std::uint32_t little_endian(std::span<const std::uint8_t> bytes, std::size_t offset,
                             std::size_t size);
+
+// A 16-colour tile pixel: bit 7 - x of the planes 0 and 1 (interleaved by row), then 2 and 3.
+unsigned tile_pixel(std::span<const std::uint8_t> tile, unsigned x, unsigned y);
 
 // The colours of a palette text file (three header lines, then "red green blue" per line)
 // in the SNES 15-bit format, each component cut to its top five bits.
