@@ -68,8 +68,7 @@ void apply_png_option(std::string_view parameter, PngOptions& options) {
     } else if (parameter.starts_with("--sprite-palettes=")) {
         options.sprite_palettes =
             std::string(parameter.substr(std::string_view("--sprite-palettes=").size()));
-        if (options.sprite_palettes.empty())
-            throw Refusal{"--sprite-palettes needs a file name"};
+        if (options.sprite_palettes.empty()) throw Refusal{"--sprite-palettes needs a file name"};
     } else if (parameter == "--priority") {
         options.priority = true;
     } else if (parameter == "--no-flip") {
@@ -239,8 +238,8 @@ void convert_png(const PngOptions& options, const RunContext& context) {
     const std::size_t tiles = conversion.tiles.tiles.size();
     if (options.sprite && tiles > sprite_tiles)
         context.errors << "pelkor: " << options.image << ": warning: " << tiles
-                       << " sprite tiles written, sprites address only the first "
-                       << sprite_tiles << "\n";
+                       << " sprite tiles written, sprites address only the first " << sprite_tiles
+                       << "\n";
     write_summary(context.console, options, conversion);
 }
 

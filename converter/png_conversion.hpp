@@ -18,7 +18,7 @@ struct PngOptions {
     int max_palettes = 8;
     bool flips = true;
     bool sprite = false;
-    std::string preview; // empty: no preview picture
+    std::string preview;         // empty: no preview picture
     std::string sprite_palettes; // with sprite: the palette of each tile, a byte each
 };
 

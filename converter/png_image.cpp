@@ -43,8 +43,7 @@ void reader_warning(png_structp, png_const_charp) {}
 
 void read_bytes(png_structp png, png_bytep out, std::size_t count) {
     auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
-    if (count > reader->bytes.size() - reader->position)
-        png_error(png, "read beyond end of data");
+    if (count > reader->bytes.size() - reader->position) png_error(png, "read beyond end of data");
     std::memcpy(out, reader->bytes.data() + reader->position, count);
     reader->position += count;
 }
@@ -137,8 +136,8 @@ Image decode_png(std::span<const std::uint8_t> bytes, int max_side) {
     }
     decoded.pixels.resize(pixel_count);
     for (std::size_t pixel = 0; pixel < pixel_count; ++pixel)
-        decoded.pixels[pixel] = {samples[4 * pixel], samples[4 * pixel + 1],
-                                 samples[4 * pixel + 2], samples[4 * pixel + 3]};
+        decoded.pixels[pixel] = {samples[4 * pixel], samples[4 * pixel + 1], samples[4 * pixel + 2],
+                                 samples[4 * pixel + 3]};
     return decoded;
 }
 

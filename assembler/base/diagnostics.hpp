@@ -46,7 +46,7 @@ using ErrorCode = std::int16_t;
     X(too_many_includes, 201, "too many source includes, max=16")                                  \
     X(invalid_binary_file, 205, "invalid binary file")                                             \
     X(too_many_bases, 210, "too many base definitions")                                            \
-    X(too_many_statements, 220, "too many statements in one pass")                    \
+    X(too_many_statements, 220, "too many statements in one pass")                                 \
     X(too_many_bytes, 221, "too many bytes in one pass, max=67108864")                             \
     X(too_many_errors, 222, "too many errors, max=32767")
 

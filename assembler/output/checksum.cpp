@@ -38,14 +38,14 @@ void fix_cartridge_checksum(AsmState& state) {
     if (!state.output.cartridge_defined || !is_bank_start(state.control.start_address)) {
         warn_at(state, 0, Warning::checksum,
                 "--fix-checksum: no cartridge header was written, so there is no checksum "
-                    "to fix");
+                "to fix");
         return;
     }
     std::uint8_t size_value = state.output.cartridge.rom_size;
     if (size_value > largest_size_value)
         warn_at(state, 0, Warning::checksum,
                 "--fix-checksum: the cartridge block declares a ROM larger than 16 MB; the "
-                    "image is padded to the next power of two that holds it");
+                "image is padded to the next power of two that holds it");
     OutputFile& object = *state.object_file;
     grow_object(state, padded_rom_size(size_value, object.size()));
 

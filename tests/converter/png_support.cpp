@@ -66,7 +66,10 @@ Bytes rgba_png(int width, int height, const std::vector<Colour>& pixels) {
 }
 
 Bytes stored_png(const StoredPng& png) {
-    const int channels = png.colour_type == 2 ? 3 : png.colour_type == 4 ? 2 : png.colour_type == 6 ? 4 : 1;
+    const int channels = png.colour_type == 2   ? 3
+                         : png.colour_type == 4 ? 2
+                         : png.colour_type == 6 ? 4
+                                                : 1;
     const std::size_t row_samples = static_cast<std::size_t>(png.width) * channels;
     const std::size_t row_bytes = (row_samples * png.bit_depth + 7) / 8;
     Bytes stored(row_bytes * png.height, 0);
@@ -82,8 +85,7 @@ Bytes stored_png(const StoredPng& png) {
             out[0] |= static_cast<std::uint8_t>(value << (8 - png.bit_depth - bit % 8));
         }
     }
-    png_structp writer =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(writer);
     Bytes bytes;
     png_set_write_fn(

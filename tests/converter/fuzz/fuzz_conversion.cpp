@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments = {"--preview=view.png", "img.png", depths[bitplanes % 4]};
         if (width & 1) arguments.insert(arguments.begin(), "--no-flip");
         if (width & 2) arguments.insert(arguments.begin(), "--sprite");
-        if (width & 4) arguments.insert(arguments.begin(), "--palettes=" + std::to_string(width % 8 + 1));
+        if (width & 4)
+            arguments.insert(arguments.begin(), "--palettes=" + std::to_string(width % 8 + 1));
         files.files["img.png"] = take(data, size, size);
         break;
     }
@@ -113,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [name, bytes] : files.files)
         write_real(name, bytes);
     const Run in_memory = run(arguments, replies, files);
-    const bool known = in_memory.status == 0 || in_memory.status == 1 ||
-                       in_memory.status == 2 || in_memory.status == 100;
+    const bool known = in_memory.status == 0 || in_memory.status == 1 || in_memory.status == 2 ||
+                       in_memory.status == 100;
     if (!known) std::abort();
 
     pelkor::DiskFiles disk;
