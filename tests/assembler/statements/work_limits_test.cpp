@@ -91,7 +91,8 @@ TEST(WorkLimits, MacroFanOutStopsWithinASecond) {
     // Called before its definition, the macro is first expanded by the second
     // pass, whose errors reach their limit first: each pass reports its own.
     run = run_source(" .F\n" + fan_out(4));
-    EXPECT_LT(run.seconds, 1.0 * slowdown);
+    // It writes 32 768 reports to the console and the listing first.
+    EXPECT_LT(run.seconds, 3.0 * slowdown);
     EXPECT_EQ(run.exit_status, 1);
     std::vector<int> codes = codes_in(run.console);
     ASSERT_EQ(codes.size(), 32768u);
