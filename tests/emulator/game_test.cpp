@@ -163,27 +163,7 @@ ExpectedScreen Game::expected_screen(Position walker) {
 // Compares the pixels of one part of the screen; lists the first few that differ.
 ::testing::AssertionResult shows(const Frame& screen, const ExpectedScreen& expected,
                                  ExpectedScreen::Part part) {
-    if (screen.width != screen_width || screen.height != screen_height)
-        return ::testing::AssertionFailure()
-               << "the screen is " << screen.width << " x " << screen.height;
-    unsigned compared = 0;
-    unsigned wrong = 0;
-    std::ostringstream examples;
-    for (unsigned y = 0; y < screen_height; ++y)
-        for (unsigned x = 0; x < screen_width; ++x) {
-            const std::size_t at = std::size_t{y} * screen_width + x;
-            if (expected.part[at] != part) continue;
-            ++compared;
-            const std::uint16_t seen = snes_colour(screen.at(x, y));
-            if (seen != expected.colour[at] && ++wrong <= 5)
-                examples << "\n  (" << x << ", " << y << ") shows $" << std::hex << seen
-                         << ", expected $" << expected.colour[at] << std::dec;
-        }
-    if (compared == 0) return ::testing::AssertionFailure() << "no pixel belongs to this part";
-    if (wrong > 0)
-        return ::testing::AssertionFailure()
-               << wrong << " of " << compared << " pixels differ:" << examples.str();
-    return ::testing::AssertionSuccess();
+    return support::shows_part(screen, screen_width, screen_height, expected, part);
 }
 
 TEST_F(Game, WalksOnePixelForEveryFrameADirectionIsHeld) {

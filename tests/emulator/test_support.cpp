@@ -239,4 +239,30 @@ IndexedPicture read_indexed_png(const std::filesystem::path& path) {
     return picture;
 }
 
+::testing::AssertionResult shows_colours(const Frame& screen, unsigned width, unsigned height,
+                                         const std::vector<std::uint16_t>& colour,
+                                         const std::vector<bool>& selected) {
+    if (screen.width != width || screen.height != height)
+        return ::testing::AssertionFailure()
+               << "the screen is " << screen.width << " x " << screen.height;
+    unsigned compared = 0;
+    unsigned wrong = 0;
+    std::ostringstream examples;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t{y} * width + x;
+            if (!selected[at]) continue;
+            ++compared;
+            const std::uint16_t seen = snes_colour(screen.at(x, y));
+            if (seen != colour[at] && ++wrong <= 5)
+                examples << "\n  (" << x << ", " << y << ") shows $" << std::hex << seen
+                         << ", expected $" << colour[at] << std::dec;
+        }
+    if (compared == 0) return ::testing::AssertionFailure() << "no pixel belongs to this part";
+    if (wrong > 0)
+        return ::testing::AssertionFailure()
+               << wrong << " of " << compared << " pixels differ:" << examples.str();
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace snes_emu::support

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "frame.hpp"
 
 namespace snes_emu::support {
@@ -82,5 +84,22 @@ struct IndexedPicture {
 // Reads a palette PNG (any bit depth) with libpng; throws std::runtime_error for any other
 // kind of PNG or a file that cannot be read.
 IndexedPicture read_indexed_png(const std::filesystem::path& path);
+
+// Compares the pixels of the screen whose entry in `selected` is set with the SNES colours
+// expected there; lists the first few that differ.
+::testing::AssertionResult shows_colours(const Frame& screen, unsigned width, unsigned height,
+                                         const std::vector<std::uint16_t>& colour,
+                                         const std::vector<bool>& selected);
+
+// The same for the pixels of one part of an expected screen (a struct with a `colour` and a
+// `part` vector of width x height entries).
+template <class Expected, class Part>
+::testing::AssertionResult shows_part(const Frame& screen, unsigned width, unsigned height,
+                                      const Expected& expected, Part part) {
+    std::vector<bool> selected(expected.part.size());
+    for (std::size_t at = 0; at < selected.size(); ++at)
+        selected[at] = expected.part[at] == part;
+    return shows_colours(screen, width, height, expected.colour, selected);
+}
 
 } // namespace snes_emu::support
