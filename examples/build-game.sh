@@ -43,39 +43,6 @@ done
 # The outputs go beside the source, so vorn works on copies in the output directory.
 # The game shares the register names and macros of the first example.
 cp "$here"/game/*.asm "$here"/game/*.s "$here/demo/hardware.s" "$here/demo/macros.s" .
-rm -f game.bin game.smc game.lst game.sym game.png
-if ! log=$("$vorn" --fix-checksum '-ls$' game.asm) || [ ! -f game.smc ]; then
-    printf '%s\n' "$log" >&2
-    echo "vorn failed" >&2
-    exit 1
-fi
-# A run that counted errors fails the build, with the reports from the listing.
-case "$log" in
-*"errors=0"*) ;;
-*)
-    grep 'error #' game.lst >&2 || printf '%s\n' "$log" >&2
-    echo "vorn reported errors in game.asm" >&2
-    exit 1
-    ;;
-esac
-for file in game.bin game.smc game.lst game.sym; do
-    echo "wrote $out/$file"
-done
+assemble game --fix-checksum
 
-if [ -z "$shot" ]; then
-    exit 0
-fi
-if [ ! -x "$shot" ]; then
-    echo "no screenshot: $shot is not built"
-    exit 0
-fi
-status=0
-"$shot" --input "$input" game.smc "$frames" game.png || status=$?
-case $status in
-0) echo "wrote $out/game.png" ;;
-77) echo "no screenshot: no emulator core installed" ;;
-*)
-    echo "snes_shot failed" >&2
-    exit 1
-    ;;
-esac
+screenshot game --input "$input"

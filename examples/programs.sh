@@ -22,3 +22,51 @@ absolute() {
 vorn=$(absolute "${VORN-$build/assembler/vorn}")
 pelkor=$(absolute "${PELKOR-$build/converter/pelkor}")
 shot=$(absolute "${SNES_SHOT-$build/tests/emulator/snes_shot}")
+
+# assemble NAME [OPTION...]: assembles NAME.asm in the working directory with -ls$ and the
+# options; a failed run, or one that counted errors, ends the build with the reports.
+assemble() {
+    name=$1
+    shift
+    rm -f "$name.bin" "$name.smc" "$name.lst" "$name.sym" "$name.png"
+    if ! log=$("$vorn" "$@" '-ls$' "$name.asm") || [ ! -f "$name.smc" ]; then
+        printf '%s\n' "$log" >&2
+        echo "vorn failed" >&2
+        exit 1
+    fi
+    case "$log" in
+    *"errors=0"*) ;;
+    *)
+        grep 'error #' "$name.lst" >&2 || printf '%s\n' "$log" >&2
+        echo "vorn reported errors in $name.asm" >&2
+        exit 1
+        ;;
+    esac
+    for file in "$name.bin" "$name.smc" "$name.lst" "$name.sym"; do
+        echo "wrote $out/$file"
+    done
+}
+
+# screenshot NAME [SNES_SHOT ARGUMENT...]: runs NAME.smc for $frames frames and saves the last
+# one as NAME.png, when the screenshot tool is built and an emulator core is installed.
+screenshot() {
+    name=$1
+    shift
+    if [ -z "$shot" ]; then
+        return 0
+    fi
+    if [ ! -x "$shot" ]; then
+        echo "no screenshot: $shot is not built"
+        return 0
+    fi
+    status=0
+    "$shot" "$@" "$name.smc" "$frames" "$name.png" || status=$?
+    case $status in
+    0) echo "wrote $out/$name.png" ;;
+    77) echo "no screenshot: no emulator core installed" ;;
+    *)
+        echo "snes_shot failed" >&2
+        exit 1
+        ;;
+    esac
+}
