@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2034,SC2154 # sets variables for the sourcing script, which sets frames
 # Sourced by the example build scripts, which are called as SCRIPT BUILD_DIR OUT_DIR: checks
 # the arguments, makes the output directory and sets build, here and out to the absolute build,
 # script and output directories and vorn, pelkor and shot to the programs (from BUILD_DIR
