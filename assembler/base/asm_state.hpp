@@ -188,6 +188,47 @@ struct EvalCacheState {
     // the first use).
     std::array<std::uint8_t, 256> char_classes{};
     int classes_built_for = -1;
+    // The entry (offset + 1) a reading last found or added, and how many
+    // such uses there were: a statement plan keeps the entry of its one reading.
+    std::uint32_t last_entry = 0;
+    std::uint32_t entry_uses = 0;
+};
+
+// What a pass worked out for a stored statement read as itself (not through
+// a macro call), so that a later pass takes it over where the state it
+// depends on is the same; the rest is worked out anew. Encoder values are
+// kept as their bytes.
+struct StatementPlan {
+    std::uint32_t entry = 0;     // expression-cache entry (offset + 1; 0 none)
+    std::uint32_t label = 0;     // record number + 1 of the label defined (0 none)
+    std::int32_t statement = 0;  // lines.statement_number when it was made
+    std::uint32_t module = 0;    // the current module then
+    char local_symbol_char = 0;  // and the local-symbol character
+    std::uint8_t kind = 0;       // PlanKind; 0: no plan
+    std::uint8_t keyword = 0;    // the record's keyword row
+    std::uint8_t width = 0;      // OperandShape fields
+    std::uint8_t suffix = 0;
+    std::uint8_t mnemonic = 0;
+    std::uint8_t form = 0;
+    bool immediate_value = false;
+    // The last encoding of a table group's instruction that reported nothing:
+    // from this value in this encoder state came these bytes (length 0: none).
+    std::uint8_t length = 0;
+    std::int32_t value = 0;
+    std::uint8_t encoder_bits = 0; // the program bank, widths and address optimisation
+    std::uint8_t pc_bank = 0;
+    std::uint8_t mode = 0;         // and what the warnings of pass 3 look at
+    std::uint8_t parsed_width = 0;
+    std::int32_t check_value = 0;
+    std::array<std::uint8_t, 4> bytes{};
+};
+
+struct PlanState {
+    // By the statement number the loader gave (from 1); sized on first use.
+    std::vector<StatementPlan> plans;
+    // The plan being made while a statement is handled, and whether one is.
+    StatementPlan making;
+    bool recording = false;
 };
 
 struct ModuleState {
@@ -364,6 +405,7 @@ struct AsmState {
     LineStoreState lines;
     SymbolState symbols;
     EvalCacheState eval_cache;
+    PlanState plans;
     ModuleState modules;
     EncoderState encoder;
     StatementState statement;

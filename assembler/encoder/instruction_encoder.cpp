@@ -1,5 +1,6 @@
 #include "encoder/instruction_encoder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -10,6 +11,7 @@
 #include "encoder/width_tracking.hpp"
 #include "language/keyword_table.hpp"
 #include "symbols/expression.hpp"
+#include "symbols/expression_cache.hpp"
 
 namespace vorn {
 
@@ -234,21 +236,36 @@ void track_status_bits(AsmState& state, Mnemonic mnemonic, std::int32_t value) {
     if (value & 0x10) set_index_width(state, width);
 }
 
-ErrorCode encode_from_table(AsmState& state, InstructionGroup instruction_group, Mnemonic mnemonic,
-                            std::string_view opcode, std::string_view operand, std::uint8_t base) {
+// The encoder state an instruction's bytes depend on besides its operand.
+std::uint8_t encoder_bits(const AsmState& state) {
+    const EncoderState& encoder = state.encoder;
+    return static_cast<std::uint8_t>(encoder.memory_16 | encoder.index_16 << 1 |
+                                     encoder.optimize_addresses << 2);
+}
+
+std::uint8_t pc_bank(const AsmState& state) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(state.pc) >> 16);
+}
+
+// Keeps in a plan the bytes that came from the value in the present state.
+void keep_outcome(const AsmState& state, const ParsedOperand& parsed, StatementPlan& plan) {
+    plan.length = static_cast<std::uint8_t>(state.statement.length);
+    plan.value = parsed.value;
+    plan.encoder_bits = encoder_bits(state);
+    plan.pc_bank = pc_bank(state);
+    plan.mode = static_cast<std::uint8_t>(parsed.mode);
+    plan.parsed_width = static_cast<std::uint8_t>(parsed.width);
+    plan.check_value = parsed.check_value;
+    std::copy_n(state.statement.bytes.begin(), 4, plan.bytes.begin());
+}
+
+// The bytes of a table group's instruction from its parsed operand; where
+// nothing was reported and outcome is given, they are kept in it.
+ErrorCode encode_parsed(AsmState& state, InstructionGroup instruction_group, Mnemonic mnemonic,
+                        std::string_view opcode, std::string_view operand, std::uint8_t base,
+                        const ParsedOperand& parsed, StatementPlan* outcome = nullptr) {
     int group = static_cast<int>(instruction_group);
-    ErrorCode status = 0;
-    if (instruction_group == InstructionGroup::shift ||
-        instruction_group == InstructionGroup::step) {
-        if (blank(operand)) operand = "A";
-    } else if (blank(operand)) {
-        diagnose(state, errors::no_operand, status);
-        return status;
-    }
-    bool jump =
-        instruction_group == InstructionGroup::jump || instruction_group == InstructionGroup::call;
-    ParsedOperand parsed = parse_operand(state, opcode, operand, jump);
-    status = parsed.status;
+    ErrorCode status = parsed.status;
     std::uint8_t* bytes = state.statement.bytes.data(); // held across the byte stores
     write_le24(bytes + 1, static_cast<std::uint32_t>(parsed.value));
     const ModeRow* row = find_row(group, parsed.mode, mnemonic);
@@ -259,15 +276,71 @@ ErrorCode encode_from_table(AsmState& state, InstructionGroup instruction_group,
     bytes[0] =
         row->opcode.fixed ? row->opcode.value : static_cast<std::uint8_t>(base + row->opcode.value);
     state.statement.length = row->length == by_width ? immediate_length(parsed) : row->length;
-    if (ErrorCode code = range_error(row->check, parsed.check_value))
+    if (ErrorCode code = range_error(row->check, parsed.check_value)) {
         diagnose(state, code, status);
-    else if (state.pass == 3)
-        check_instruction(state, instruction_group, opcode, operand, parsed);
+    } else {
+        if (outcome && status == 0) keep_outcome(state, parsed, *outcome);
+        if (state.pass == 3) check_instruction(state, instruction_group, opcode, operand, parsed);
+    }
     if (instruction_group == InstructionGroup::status_word) {
         note_status_bits(state, mnemonic, parsed.value);
         track_status_bits(state, mnemonic, parsed.value);
     }
     return status;
+}
+
+bool is_jump(InstructionGroup group) {
+    return group == InstructionGroup::jump || group == InstructionGroup::call;
+}
+
+// The operand a table group reads: a shift or step with none works on A.
+bool operand_to_read(InstructionGroup group, std::string_view& operand) {
+    if (!blank(operand)) return true;
+    if (group != InstructionGroup::shift && group != InstructionGroup::step) return false;
+    operand = "A";
+    return true;
+}
+
+// Keeps in the plan being made what the instruction's texts decided, with the
+// cache entry of its one reading.
+// The plan that keeps the encoding's bytes too: not for REP, SEP and PER,
+// whose encoding does more.
+StatementPlan* record_shape(AsmState& state, const OperandShape& shape, std::uint32_t uses_before,
+                            InstructionGroup group) {
+    StatementPlan& plan = state.plans.making;
+    const EvalCacheState& cache = state.eval_cache;
+    bool read_once = cache.entry_uses == uses_before + 1;
+    if (shape.form != OperandForm::accumulator && !read_once) return nullptr;
+    plan.kind = static_cast<std::uint8_t>(PlanKind::table_instruction);
+    plan.entry = shape.form == OperandForm::accumulator ? 0 : cache.last_entry;
+    plan.width = static_cast<std::uint8_t>(shape.width);
+    plan.suffix = static_cast<std::uint8_t>(shape.suffix);
+    plan.mnemonic = static_cast<std::uint8_t>(shape.mnemonic);
+    plan.form = static_cast<std::uint8_t>(shape.form);
+    plan.immediate_value = shape.immediate_value;
+    plan.length = 0;
+    return group == InstructionGroup::status_word ? nullptr : &plan;
+}
+
+ErrorCode encode_from_table(AsmState& state, InstructionGroup instruction_group, Mnemonic mnemonic,
+                            std::string_view opcode, std::string_view operand, std::uint8_t base) {
+    if (!operand_to_read(instruction_group, operand)) {
+        ErrorCode status = 0;
+        diagnose(state, errors::no_operand, status);
+        return status;
+    }
+    ShortText buffer;
+    const OperandShape shape = shape_operand(opcode, operand, state.encoder.bracket_open, buffer);
+    detect_operand_width(state, shape);
+    EvalResult result;
+    std::uint32_t uses_before = state.eval_cache.entry_uses;
+    if (shape.form != OperandForm::accumulator)
+        result = evaluate_expression(state, shape.expression);
+    StatementPlan* outcome = nullptr;
+    if (state.plans.recording) outcome = record_shape(state, shape, uses_before, instruction_group);
+    ParsedOperand parsed = finish_operand(state, shape, result, is_jump(instruction_group));
+    return encode_parsed(state, instruction_group, mnemonic, opcode, operand, base, parsed,
+                         outcome);
 }
 
 ErrorCode encode_brk(AsmState& state, std::string_view opcode, std::string_view operand,
@@ -346,12 +419,18 @@ ErrorCode encode_instruction(AsmState& state, const KeywordRow& row, std::string
     std::uint8_t base_opcode = row.opcode;
     switch (row.group) {
     case InstructionGroup::implied:
+        if (state.plans.recording)
+            state.plans.making.kind = static_cast<std::uint8_t>(PlanKind::implied);
         state.statement.bytes[0] = base_opcode;
         state.statement.length = 1;
         return 0;
     case InstructionGroup::branch:
+        if (state.plans.recording)
+            state.plans.making.kind = static_cast<std::uint8_t>(PlanKind::branch);
         return encode_branch(state, operand, base_opcode, 2);
     case InstructionGroup::branch_long:
+        if (state.plans.recording)
+            state.plans.making.kind = static_cast<std::uint8_t>(PlanKind::other_instruction);
         return encode_branch(state, operand, base_opcode, 3);
     case InstructionGroup::block_move:
         return encode_block_move(state, operand, base_opcode);
@@ -363,6 +442,52 @@ ErrorCode encode_instruction(AsmState& state, const KeywordRow& row, std::string
             return 0;
         return encode_from_table(state, row.group, mnemonic, opcode, operand, base_opcode);
     }
+}
+
+} // namespace vorn
+
+namespace vorn {
+
+bool plan_entry_current(const AsmState& state, const StatementPlan& plan) {
+    if (static_cast<OperandForm>(plan.form) == OperandForm::accumulator) return true;
+    // The entry is the one the text's reading finds while the key's state
+    // part (local-symbol character, brackets, module) is as it was.
+    const CacheEntry entry = entry_at(const_cast<EvalCacheState&>(state.eval_cache), plan.entry);
+    return (entry.key_word() & ~std::uint64_t{0xFF}) == key_state_word(state);
+}
+
+void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, StatementPlan& plan,
+                    std::string_view opcode, std::string_view operand) {
+    OperandShape shape;
+    shape.width = static_cast<OperandWidth>(plan.width);
+    shape.suffix = static_cast<OperandWidth>(plan.suffix);
+    shape.mnemonic = static_cast<MnemonicClass>(plan.mnemonic);
+    shape.form = static_cast<OperandForm>(plan.form);
+    shape.immediate_value = plan.immediate_value;
+    EvalResult result;
+    detect_operand_width(state, shape);
+    if (shape.form != OperandForm::accumulator)
+        result = cached_value(state, entry_at(state.eval_cache, plan.entry));
+    operand_to_read(row.group, operand);
+    if (plan.length != 0 && plan.value == result.value && plan.encoder_bits == encoder_bits(state) &&
+        plan.pc_bank == pc_bank(state)) {
+        // The same value in the same state: the bytes of the last encoding.
+        std::copy_n(plan.bytes.begin(), 4, state.statement.bytes.begin());
+        state.statement.length = plan.length;
+        if (state.pass == 3) {
+            ParsedOperand parsed;
+            parsed.mode = static_cast<AddrMode>(plan.mode);
+            parsed.width = static_cast<OperandWidth>(plan.parsed_width);
+            parsed.value = plan.value;
+            parsed.check_value = plan.check_value;
+            check_instruction(state, row.group, opcode, operand, parsed);
+        }
+        return;
+    }
+    ParsedOperand parsed = finish_operand(state, shape, result, is_jump(row.group));
+    plan.length = 0;
+    encode_parsed(state, row.group, mnemonic, opcode, operand, row.opcode, parsed,
+                  row.group == InstructionGroup::status_word ? nullptr : &plan);
 }
 
 } // namespace vorn

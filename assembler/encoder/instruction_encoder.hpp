@@ -9,6 +9,7 @@
 namespace vorn {
 
 struct AsmState;
+struct StatementPlan;
 
 // Encodes an instruction of the row's group with the row's base opcode; the
 // mnemonic (of the row that names the opcode field) picks among the mode rows
@@ -20,5 +21,25 @@ inline ErrorCode encode_instruction(AsmState& state, const KeywordRow& row, std:
                                     std::string_view operand) {
     return encode_instruction(state, row, opcode, operand, row.mnemonic);
 }
+
+// What a statement plan holds.
+enum class PlanKind : std::uint8_t {
+    none,
+    table_instruction, // an instruction of a table group: its operand's shape and entry
+    implied,           // encoded as always, without its texts
+    branch,            // an 8-bit branch: its texts are read in pass 3 only
+    other_instruction, // a 16-bit branch: encoded as always
+    label_only,        // a label and nothing else
+};
+
+// Whether the plan's expression entry is the one the reading of the
+// operand's text would find now.
+bool plan_entry_current(const AsmState& state, const StatementPlan& plan);
+// A table group's instruction encoded from the plan a former pass made of
+// it, as encode_instruction would encode it; the plan's entry is current.
+// The plan keeps the bytes of its last encoding that reported nothing, and
+// gives them again for the same value in the same state.
+void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, StatementPlan& plan,
+                    std::string_view opcode, std::string_view operand);
 
 } // namespace vorn

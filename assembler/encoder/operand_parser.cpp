@@ -52,13 +52,13 @@ OperandWidth suffix_width(std::string_view opcode) {
 
 // An explicit ".B" or ".W" on an immediate of a width-tracked mnemonic
 // switches the tracked width, so later unmarked immediates follow it.
-void detect_width(AsmState& state, std::string_view mnemonic, OperandWidth suffix) {
+void detect_width(AsmState& state, MnemonicClass mnemonic, OperandWidth suffix) {
     if (suffix != OperandWidth::byte && suffix != OperandWidth::word) return;
     bool to_16 = suffix == OperandWidth::word;
     Width width = to_16 ? Width::bits_16 : Width::bits_8;
-    if (listed(index_mnemonics, mnemonic) && state.encoder.index_16 != to_16)
+    if (mnemonic == MnemonicClass::index && state.encoder.index_16 != to_16)
         set_index_width(state, width);
-    if (listed(accumulator_mnemonics, mnemonic) && state.encoder.memory_16 != to_16)
+    if (mnemonic == MnemonicClass::accumulator && state.encoder.memory_16 != to_16)
         set_memory_width(state, width);
 }
 
@@ -81,8 +81,8 @@ void erase_all(ShortText& text, char first, char second) {
 
 // The operand without its addressing-mode characters: brackets and the
 // index suffixes, removed in that order.
-ShortText expression_text(const AsmState& state, std::string_view operand) {
-    bool remove_round = state.encoder.bracket_open != '(';
+ShortText expression_text(char bracket_open, std::string_view operand) {
+    bool remove_round = bracket_open != '(';
     ShortText text;
     for (char c : operand) {
         if (c == '[' || c == ']' || (remove_round && (c == '(' || c == ')'))) continue;
@@ -147,11 +147,11 @@ bool is_index_letter(char c) {
 // The expression_text of the operand, as a part of it where that is the
 // same text: with nothing to remove, or only one comma and its index letter
 // (after which no pair is left for a later removal). Else built in buffer.
-std::string_view expression_of(const AsmState& state, std::string_view operand,
+std::string_view expression_of(char bracket_open, std::string_view operand,
                                const OperandScan& scan, ShortText& buffer) {
-    bool remove_round = state.encoder.bracket_open != '(';
+    bool remove_round = bracket_open != '(';
     if (scan.square || (scan.round && remove_round) || scan.commas > 1) {
-        buffer = expression_text(state, operand);
+        buffer = expression_text(bracket_open, operand);
         return buffer.view();
     }
     std::size_t at = scan.last_comma;
@@ -163,52 +163,17 @@ std::string_view expression_of(const AsmState& state, std::string_view operand,
     return buffer.view();
 }
 
-OperandWidth immediate_default(const AsmState& state, std::string_view mnemonic) {
-    if (listed(index_mnemonics, mnemonic))
+OperandWidth immediate_default(const AsmState& state, MnemonicClass mnemonic) {
+    if (mnemonic == MnemonicClass::index)
         return state.encoder.index_16 ? OperandWidth::word : OperandWidth::byte;
-    if (listed(accumulator_mnemonics, mnemonic) || mnemonic == "BIT")
+    if (mnemonic == MnemonicClass::accumulator || mnemonic == MnemonicClass::bit)
         return state.encoder.memory_16 ? OperandWidth::word : OperandWidth::byte;
     return OperandWidth::auto_;
-}
-
-void evaluate(AsmState& state, std::string_view mnemonic, std::string_view operand,
-              std::string_view expression, ParsedOperand& parsed) {
-    if (operand == "A") return;
-    bool immediate = starts_with(expression, '#');
-    EvalResult result = evaluate_expression(state, immediate ? expression.substr(1) : expression);
-    parsed.value = result.code != 0 ? 0 : result.value;
-    parsed.status = result.code;
-    if (immediate && parsed.width == OperandWidth::auto_)
-        parsed.width = immediate_default(state, mnemonic);
-    // An unsettled value must not pick a form that a later pass cannot keep.
-    if (result.code > 0 && parsed.width == OperandWidth::auto_)
-        parsed.width = immediate ? OperandWidth::byte : OperandWidth::word;
 }
 
 AddrMode by_width(OperandWidth width, std::int32_t value, AddrMode small, AddrMode large) {
     if (width == OperandWidth::auto_) return in_range(value, 0xFF) ? small : large;
     return width == OperandWidth::byte ? small : large;
-}
-
-AddrMode parenthesised_mode(const AsmState& state, std::string_view operand,
-                            const OperandScan& scan, ParsedOperand& parsed) {
-    std::int32_t v = parsed.value;
-    if (state.encoder.optimize_addresses && bank_of(v) == bank_of(state.pc)) v &= 0xFFFF;
-    parsed.check_value = v;
-    if (scan.commas == 0)
-        return by_width(parsed.width, v, AddrMode::direct_indirect, AddrMode::absolute_indirect);
-    if (contains(operand, ",S),Y")) return AddrMode::stack_relative_indirect_y;
-    if (contains(operand, "),Y")) return AddrMode::direct_indirect_y;
-    if (contains(operand, ",X)"))
-        return by_width(parsed.width, v, AddrMode::direct_x_indirect,
-                        AddrMode::absolute_x_indirect);
-    return AddrMode::none;
-}
-
-AddrMode bracketed_mode(std::string_view operand, const OperandScan& scan) {
-    if (scan.commas == 0) return AddrMode::long_indirect;
-    if (contains(operand, "],Y")) return AddrMode::long_indirect_y;
-    return AddrMode::none;
 }
 
 AddrMode three_sizes(OperandWidth width, std::int32_t v, AddrMode direct, AddrMode absolute,
@@ -235,8 +200,58 @@ AddrMode jump_mode(const AsmState& state, const ParsedOperand& parsed, bool jump
     return mode;
 }
 
-AddrMode plain_mode(const AsmState& state, const OperandScan& scan, bool jump,
-                    ParsedOperand& parsed) {
+using enum OperandForm;
+
+// The form of the operand text: what its mode depends on besides its value.
+OperandForm form_of(std::string_view operand, const OperandScan& scan) {
+    if (operand == "A") return accumulator;
+    if (starts_with(operand, '#')) return immediate;
+    if (starts_with(operand, '(') && scan.round_close) {
+        if (scan.commas == 0) return round;
+        if (contains(operand, ",S),Y")) return round_stack_y;
+        if (contains(operand, "),Y")) return round_y;
+        if (contains(operand, ",X)")) return round_x;
+        return invalid;
+    }
+    if (starts_with(operand, '[') && scan.square_close) {
+        if (scan.commas == 0) return square;
+        if (contains(operand, "],Y")) return square_y;
+        return invalid;
+    }
+    if (scan.commas == 0) return plain;
+    if (scan.comma_x) return plain_x;
+    if (scan.comma_y) return plain_y;
+    if (scan.comma_s) return plain_s;
+    return plain;
+}
+
+MnemonicClass mnemonic_class(std::string_view mnemonic) {
+    if (listed(index_mnemonics, mnemonic)) return MnemonicClass::index;
+    if (listed(accumulator_mnemonics, mnemonic)) return MnemonicClass::accumulator;
+    if (mnemonic == "BIT") return MnemonicClass::bit;
+    return MnemonicClass::other;
+}
+
+// The mode of a parenthesised operand: a same-bank address keeps its low 16
+// bits when addresses are optimised.
+AddrMode round_mode(const AsmState& state, OperandForm form, ParsedOperand& parsed) {
+    std::int32_t v = parsed.value;
+    if (state.encoder.optimize_addresses && bank_of(v) == bank_of(state.pc)) v &= 0xFFFF;
+    parsed.check_value = v;
+    switch (form) {
+    case round:
+        return by_width(parsed.width, v, AddrMode::direct_indirect, AddrMode::absolute_indirect);
+    case round_stack_y:
+        return AddrMode::stack_relative_indirect_y;
+    case round_y:
+        return AddrMode::direct_indirect_y;
+    default:
+        return by_width(parsed.width, v, AddrMode::direct_x_indirect,
+                        AddrMode::absolute_x_indirect);
+    }
+}
+
+AddrMode plain_mode(const AsmState& state, OperandForm form, bool jump, ParsedOperand& parsed) {
     const EncoderState& encoder = state.encoder;
     std::int32_t v = parsed.value;
     bool same_bank = bank_of(v) == bank_of(state.pc);
@@ -244,34 +259,48 @@ AddrMode plain_mode(const AsmState& state, const OperandScan& scan, bool jump,
         v &= 0xFFFF;
     parsed.check_value = v;
     OperandWidth width = parsed.width;
-    if (scan.commas == 0)
+    switch (form) {
+    case plain_x:
+        return three_sizes(width, v, AddrMode::direct_x, AddrMode::absolute_x, AddrMode::long_x);
+    case plain_y:
+        return by_width(width, v, AddrMode::direct_y, AddrMode::absolute_y);
+    case plain_s:
+        return AddrMode::stack_relative;
+    default:
         return jump_mode(
             state, parsed, jump,
             three_sizes(width, v, AddrMode::direct, AddrMode::absolute, AddrMode::long_));
-    if (scan.comma_x)
-        return three_sizes(width, v, AddrMode::direct_x, AddrMode::absolute_x, AddrMode::long_x);
-    if (scan.comma_y) return by_width(width, v, AddrMode::direct_y, AddrMode::absolute_y);
-    if (scan.comma_s) return AddrMode::stack_relative;
-    return jump_mode(state, parsed, jump,
-                     three_sizes(width, v, AddrMode::direct, AddrMode::absolute, AddrMode::long_));
+    }
 }
 
-AddrMode choose_mode(const AsmState& state, std::string_view operand, const OperandScan& scan,
-                     bool jump, ParsedOperand& parsed) {
+AddrMode choose_mode(const AsmState& state, OperandForm form, bool jump, ParsedOperand& parsed) {
     parsed.check_value = parsed.value;
-    if (operand == "A") return AddrMode::accumulator;
-    if (starts_with(operand, '#')) return AddrMode::immediate;
-    if (starts_with(operand, '(') && scan.round_close)
-        return parenthesised_mode(state, operand, scan, parsed);
-    if (starts_with(operand, '[') && scan.square_close) return bracketed_mode(operand, scan);
-    return plain_mode(state, scan, jump, parsed);
+    switch (form) {
+    case accumulator:
+        return AddrMode::accumulator;
+    case immediate:
+        return AddrMode::immediate;
+    case round:
+    case round_stack_y:
+    case round_y:
+    case round_x:
+        return round_mode(state, form, parsed);
+    case square:
+        return AddrMode::long_indirect;
+    case square_y:
+        return AddrMode::long_indirect_y;
+    case invalid:
+        return AddrMode::none;
+    default:
+        return plain_mode(state, form, jump, parsed);
+    }
 }
 
 } // namespace
 
-ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::string_view operand,
-                            bool jump) {
-    ParsedOperand parsed;
+OperandShape shape_operand(std::string_view opcode, std::string_view operand, char bracket_open,
+                           ShortText& buffer) {
+    OperandShape shape;
     // The operand as a text of at most 255 characters, without a '!' right
     // after its mode character; copied only when that '!' is not the first.
     std::string_view text = operand.substr(0, ShortText::max_length);
@@ -279,7 +308,7 @@ ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::strin
     char first = text.empty() ? 0 : text.front();
     std::size_t mark = first == '#' || first == '(' || first == '[' || first == '{' ? 1 : 0;
     if (text.size() > mark && text[mark] == '!') {
-        parsed.width = OperandWidth::word;
+        shape.width = OperandWidth::word;
         if (mark == 0) {
             text.remove_prefix(1);
         } else {
@@ -288,16 +317,58 @@ ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::strin
             text = joined.view();
         }
     }
-    OperandWidth suffix = suffix_width(opcode);
-    if (suffix != OperandWidth::auto_) parsed.width = suffix;
-    std::string_view mnemonic = opcode.substr(0, 3);
-    if (state.encoder.auto_detect_widths && starts_with(text, '#'))
-        detect_width(state, mnemonic, suffix);
+    shape.suffix = suffix_width(opcode);
+    if (shape.suffix != OperandWidth::auto_) shape.width = shape.suffix;
+    shape.mnemonic = mnemonic_class(opcode.substr(0, 3));
     const OperandScan scan = scan_operand(text);
-    ShortText buffer;
-    evaluate(state, mnemonic, text, expression_of(state, text, scan, buffer), parsed);
-    parsed.mode = choose_mode(state, text, scan, jump, parsed);
+    shape.form = form_of(text, scan);
+    if (shape.form != accumulator) {
+        std::string_view expression = expression_of(bracket_open, text, scan, buffer);
+        // A '#' that starts the expression marks an immediate value, also
+        // where brackets came before it ("[#5]"); the mode follows the form.
+        shape.immediate_value = starts_with(expression, '#');
+        if (shape.immediate_value) expression.remove_prefix(1);
+        // The expression may lie in joined, which ends here: it moves to buffer.
+        if (!joined.empty()) {
+            ShortText copy(expression);
+            buffer = copy;
+            expression = buffer.view();
+        }
+        shape.expression = expression;
+    }
+    return shape;
+}
+
+void detect_operand_width(AsmState& state, const OperandShape& shape) {
+    if (state.encoder.auto_detect_widths && shape.form == immediate)
+        detect_width(state, shape.mnemonic, shape.suffix);
+}
+
+ParsedOperand finish_operand(AsmState& state, const OperandShape& shape, EvalResult result,
+                             bool jump) {
+    ParsedOperand parsed;
+    parsed.width = shape.width;
+    if (shape.form != accumulator) {
+        parsed.value = result.code != 0 ? 0 : result.value;
+        parsed.status = result.code;
+        if (shape.immediate_value && parsed.width == OperandWidth::auto_)
+            parsed.width = immediate_default(state, shape.mnemonic);
+        // An unsettled value must not pick a form that a later pass cannot keep.
+        if (result.code > 0 && parsed.width == OperandWidth::auto_)
+            parsed.width = shape.immediate_value ? OperandWidth::byte : OperandWidth::word;
+    }
+    parsed.mode = choose_mode(state, shape.form, jump, parsed);
     return parsed;
+}
+
+ParsedOperand parse_operand(AsmState& state, std::string_view opcode, std::string_view operand,
+                            bool jump) {
+    ShortText buffer;
+    const OperandShape shape = shape_operand(opcode, operand, state.encoder.bracket_open, buffer);
+    detect_operand_width(state, shape);
+    EvalResult result;
+    if (shape.form != accumulator) result = evaluate_expression(state, shape.expression);
+    return finish_operand(state, shape, result, jump);
 }
 
 } // namespace vorn

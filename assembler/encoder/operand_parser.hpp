@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "base/diagnostics.hpp"
+#include "base/short_text.hpp"
+#include "symbols/expression.hpp"
 
 namespace vorn {
 
@@ -45,6 +47,46 @@ struct ParsedOperand {
     std::int32_t check_value = 0;
     ErrorCode status = 0;
 };
+
+// What the mode of an operand depends on besides its value, by its text.
+enum class OperandForm : std::uint8_t {
+    accumulator, // "A"
+    immediate,   // "#..."
+    round,       // "(...)"
+    round_stack_y,
+    round_y,
+    round_x,
+    square, // "[...]"
+    square_y,
+    plain, // an address alone, or with an index letter the tables do not know
+    plain_x,
+    plain_y,
+    plain_s,
+    invalid, // brackets with no mode of theirs
+};
+
+// The mnemonics whose immediates follow a tracked width.
+enum class MnemonicClass : std::uint8_t { other, index, accumulator, bit };
+
+// An operand as its text and the opcode field's text decide it: the same for
+// the same texts and opening bracket, whatever else the state holds.
+struct OperandShape {
+    OperandWidth width = OperandWidth::auto_;  // from a '!' and the opcode's suffix
+    OperandWidth suffix = OperandWidth::auto_; // the opcode's ".B", ".W" or ".L"
+    MnemonicClass mnemonic = MnemonicClass::other;
+    OperandForm form = OperandForm::plain;
+    bool immediate_value = false; // the expression began with '#'
+    std::string_view expression;  // in the operand or in the caller's buffer
+};
+
+OperandShape shape_operand(std::string_view opcode, std::string_view operand, char bracket_open,
+                           ShortText& buffer);
+// A '.B' or '.W' immediate of a tracked mnemonic moves the tracked width
+// (when detection is on); comes before the expression is evaluated.
+void detect_operand_width(AsmState& state, const OperandShape& shape);
+// The parsed operand from the shape and the expression's value.
+ParsedOperand finish_operand(AsmState& state, const OperandShape& shape, EvalResult result,
+                             bool jump);
 
 // jump: the operand of JMP or JSR, which keeps to 16 bits within the bank
 // and goes long from outside bank 0 into bank 0.

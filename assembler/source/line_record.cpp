@@ -295,6 +295,29 @@ void fetch_statement(AsmState& state, StatementFields& fields) {
     fields.comment = reader.next(lengths[3]);
 }
 
+std::int32_t next_stored_statement(const AsmState& state) {
+    const LineStoreState& lines = state.lines;
+    std::size_t offset = kept_offset(lines);
+    if (!block_kept(state) || offset + record_header_size > lines.block_size) return 0;
+    const std::uint8_t* header = lines.block + offset;
+    if (offset + record_header_size + header[text_length_slot] > lines.block_size) return 0;
+    return get_int32(header + 4);
+}
+
+void skip_statement(AsmState& state) {
+    LineStoreState& lines = state.lines;
+    lines.record_position = lines.position;
+    const std::uint8_t* header = lines.block + kept_offset(lines);
+    lines.position += static_cast<std::int32_t>(record_header_size + header[text_length_slot]);
+    state.diagnostics.line_number = get_int32(header);
+    std::int32_t statement = get_int32(header + 4);
+    state.diagnostics.statement = statement;
+    state.diagnostics.subline_number =
+        statement > 0 && static_cast<std::size_t>(statement) < lines.sublines.size()
+            ? lines.sublines[static_cast<std::size_t>(statement)]
+            : 0;
+}
+
 std::string_view cut_statement(std::string_view& line) {
     std::size_t separator = statement_separator(line);
     if (separator == std::string_view::npos) {

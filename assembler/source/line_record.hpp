@@ -41,6 +41,13 @@ void store_line_record(AsmState& state, const LineFields& fields);
 // line number and the statement's position within its line.
 void fetch_statement(AsmState& state, StatementFields& fields);
 
+// The number the loader gave the record at the line-store position, read
+// where the record lies in the kept block of the store; 0 otherwise.
+std::int32_t next_stored_statement(const AsmState& state);
+// Steps over that record as fetch_statement does, without reading its fields;
+// only after next_stored_statement found it.
+void skip_statement(AsmState& state);
+
 // Cuts off and returns the first statement of a physical line: the statement
 // and the rest of the line are parts of it.
 std::string_view cut_statement(std::string_view& line);

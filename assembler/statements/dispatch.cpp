@@ -1,5 +1,7 @@
 #include "statements/dispatch.hpp"
 
+#include <algorithm>
+
 #include "base/asm_state.hpp"
 #include "encoder/instruction_encoder.hpp"
 #include "encoder/width_tracking.hpp"
@@ -19,7 +21,8 @@ namespace {
 
 void define_named(AsmState& state, std::string_view name, std::int32_t value,
                   std::uint8_t size_code) {
-    define_symbol(state, name, value, size_code);
+    std::uint32_t number = define_symbol(state, name, value, size_code);
+    if (state.plans.recording) state.plans.making.label = number + 1;
 }
 
 // For the debugger files: where the label's first byte goes in the object.
@@ -71,7 +74,11 @@ ErrorCode macro_directive(AsmState& state, const StatementFields& fields) {
 
 ErrorCode macro_call(AsmState& state, const StatementFields& fields) {
     ErrorCode status = 0;
-    if (fields.opcode.empty() && fields.operand.empty()) return 0;
+    if (fields.opcode.empty() && fields.operand.empty()) {
+        if (state.plans.recording)
+            state.plans.making.kind = static_cast<std::uint8_t>(PlanKind::label_only);
+        return 0;
+    }
     std::string_view name = fields.opcode.substr(fields.opcode.empty() ? 0 : 1);
     SymbolRecord macro;
     if (find_symbol_record(state, name, &macro) >= 0 && macro.size_code == macro_size_code)
@@ -232,6 +239,96 @@ ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
     if (!is_instruction(group)) return route_directive(state, row, fields);
     return encode_instruction(state, row, fields.opcode, fields.operand,
                               keyword_row(fields.opcode_row).mnemonic);
+}
+
+ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
+    PlanState& plans = state.plans;
+    plans.making = StatementPlan{};
+    plans.recording = true;
+    ErrorCode status = dispatch_statement(state, fields);
+    plans.recording = false;
+    std::int32_t number = state.diagnostics.statement;
+    if (number <= 0) return status;
+    auto index = static_cast<std::size_t>(number);
+    StatementPlan& made = plans.making;
+    if (made.kind == 0 || state.block_mode != block_modes::normal) {
+        if (index < plans.plans.size()) plans.plans[index].kind = 0;
+        return status;
+    }
+    if (index >= plans.plans.size())
+        plans.plans.resize(
+            std::max(index + 1, static_cast<std::size_t>(state.options.statements_stored) + 1));
+    made.keyword = fields.keyword_index;
+    made.statement = state.lines.statement_number;
+    made.module = state.modules.current;
+    made.local_symbol_char = state.modules.local_symbol_char;
+    plans.plans[index] = made;
+    return status;
+}
+
+namespace {
+
+// The plan of the stored statement of that number where it holds now.
+StatementPlan* plan_that_holds(AsmState& state, std::int32_t statement) {
+    std::vector<StatementPlan>& plans = state.plans.plans;
+    auto index = static_cast<std::size_t>(statement);
+    if (index >= plans.size()) return nullptr;
+    StatementPlan& plan = plans[index];
+    auto kind = static_cast<PlanKind>(plan.kind);
+    if (kind == PlanKind::none || plan.statement != state.lines.statement_number ||
+        plan.module != state.modules.current ||
+        plan.local_symbol_char != state.modules.local_symbol_char || !statement_active(state))
+        return nullptr;
+    if (kind == PlanKind::table_instruction && !plan_entry_current(state, plan)) return nullptr;
+    return &plan;
+}
+
+} // namespace
+
+StatementPlan* plan_without_fields(AsmState& state) {
+    if (state.pass == 3 || state.macros.depth != 0 || state.block_mode != block_modes::normal)
+        return nullptr;
+    std::int32_t statement = next_stored_statement(state);
+    if (statement <= 0) return nullptr;
+    StatementPlan* plan = plan_that_holds(state, statement);
+    if (plan == nullptr || static_cast<PlanKind>(plan->kind) == PlanKind::other_instruction)
+        return nullptr;
+    return plan;
+}
+
+void replay_without_fields(AsmState& state, StatementPlan& plan) {
+    if (plan.label != 0) redefine_symbol(state, plan.label - 1, state.pc);
+    const KeywordRow& row = keyword_row(plan.keyword);
+    switch (static_cast<PlanKind>(plan.kind)) {
+    case PlanKind::table_instruction:
+        encode_planned(state, row, row.mnemonic, plan, {}, {});
+        break;
+    case PlanKind::implied:
+    case PlanKind::branch:
+        encode_instruction(state, row, {}, {}, row.mnemonic);
+        break;
+    default:
+        break;
+    }
+}
+
+bool replay_statement(AsmState& state, const StatementFields& fields) {
+    StatementPlan* found = plan_that_holds(state, state.diagnostics.statement);
+    if (found == nullptr) return false;
+    StatementPlan& plan = *found;
+    auto kind = static_cast<PlanKind>(plan.kind);
+    if (plan.label != 0) {
+        redefine_symbol(state, plan.label - 1, state.pc);
+        if (state.pass == 3 && state.options.debug_symbols && state.object_file)
+            note_label_offset(state, fields.label);
+    }
+    const KeywordRow& row = keyword_row(fields.keyword_index);
+    Mnemonic mnemonic = keyword_row(fields.opcode_row).mnemonic;
+    if (kind == PlanKind::table_instruction)
+        encode_planned(state, row, mnemonic, plan, fields.opcode, fields.operand);
+    else if (kind != PlanKind::label_only)
+        encode_instruction(state, row, fields.opcode, fields.operand, mnemonic);
+    return true;
 }
 
 ErrorCode comment_block_line(AsmState& state, const StatementFields& fields) {

@@ -51,7 +51,11 @@ ErrorCode run_block_handler(AsmState& state, const StatementFields& fields) {
     case block_modes::normal: {
         if (state.pass == 3 && !fields.label.empty() && statement_active(state))
             check_label_word(state, state.diagnostics.statement, fields);
-        ErrorCode status = dispatch_statement(state, fields);
+        ErrorCode status = 0;
+        if (state.macros.depth > 0)
+            status = dispatch_statement(state, fields);
+        else if (!replay_statement(state, fields))
+            status = dispatch_and_plan(state, fields);
         // The statements that enter a block read no other record.
         if (state.block_mode != block_modes::normal) note_block_entry(state);
         return status;
@@ -151,6 +155,24 @@ std::int16_t process_pass(AsmState& state) {
     StatementFields fields;
     while (state.lines.position < state.lines.end) {
         ++state.lines.statement_number;
+        if (StatementPlan* plan = plan_without_fields(state)) {
+            // Passes 1 and 2 need no fields of a statement its plan handles.
+            skip_statement(state);
+            if (pass_limit_reached(state)) [[unlikely]] {
+                stop_pass(state);
+                return 0;
+            }
+            StatementState& statement = state.statement;
+            statement.length = 0;
+            replay_without_fields(state, *plan);
+            statement.force_list = false;
+            if (statement.length > 0 && !accept_statement_bytes(state)) return 0;
+            statement.binary_pending = false;
+            statement.reserve_pending = false;
+            state.pc = advance_pc(state.pc, statement.length,
+                                  state.control.hirom || state.control.base_depth > 1);
+            continue;
+        }
         fetch_statement(state, fields);
         // A stopped pass has not reached the end of the source: no end checks.
         if (pass_limit_reached(state)) [[unlikely]] {

@@ -152,6 +152,7 @@ std::uint8_t* cache_insert(AsmState& state, const CacheMiss& miss, std::string_v
     }
     cache.slots[slot] = static_cast<std::uint32_t>(at + 1);
     ++cache.entries;
+    note_entry_use(cache, at);
     return base;
 }
 

@@ -208,6 +208,22 @@ EvalResult cached_value(AsmState& state, const CacheEntry& entry);
 // statements stored; the pool's chunks come with the entries.
 [[gnu::cold]] void allocate_cache(EvalCacheState& cache, std::int32_t statements);
 
+// Which entry a reading used, for a statement plan to take it up directly.
+inline void note_entry_use(EvalCacheState& cache, std::size_t at) {
+    cache.last_entry = static_cast<std::uint32_t>(at + 1);
+    ++cache.entry_uses;
+}
+
+// The state's part of the key word: all but the text's length.
+inline std::uint64_t key_state_word(const AsmState& state) {
+    return CacheKey(state, std::string_view()).word;
+}
+
+// The entry at offset + 1 as note_entry_use gave it.
+inline CacheEntry entry_at(EvalCacheState& cache, std::uint32_t entry) {
+    return CacheEntry{pool_bytes(cache, entry - 1)};
+}
+
 // The entry the hash finds for the text of miss.key, or one with a null base
 // and the free slot in miss.
 inline CacheEntry hashed_entry(EvalCacheState& cache, CacheMiss& miss) {
@@ -220,6 +236,7 @@ inline CacheEntry hashed_entry(EvalCacheState& cache, CacheMiss& miss) {
             // A text read again (an entry behind the cursor) leaves the cursor
             // where the sequence goes on; one ahead of it means texts were skipped.
             if (at >= cache.cursor) cache.cursor = at + entry.size();
+            note_entry_use(cache, at);
             return entry;
         }
     }
@@ -240,6 +257,7 @@ inline CacheEntry cached_entry(AsmState& state, CacheMiss& miss) {
     if (cache.cursor < cache.pool_size) {
         CacheEntry entry{pool_bytes(cache, cache.cursor)};
         if (entry.matches(miss.key)) {
+            note_entry_use(cache, cache.cursor);
             cache.cursor += entry.size();
             return entry;
         }

@@ -320,8 +320,8 @@ std::int32_t insert_symbol(AsmState& state, SymbolRecord record) {
     return insert_indexed(state, record.name.view(), record.value, record.size_code);
 }
 
-void define_symbol(AsmState& state, std::string_view name, std::int32_t value,
-                   std::uint8_t size_code) {
+std::uint32_t define_symbol(AsmState& state, std::string_view name, std::int32_t value,
+                            std::uint8_t size_code) {
     name = name.substr(0, std::min(name.size(), max_name_length));
     // A name defined again where it was first defined is found through the
     // statement's hint, any other known name but a relative label through the
@@ -336,7 +336,7 @@ void define_symbol(AsmState& state, std::string_view name, std::int32_t value,
         if (symbols.hash_slots[slot] == empty_slot) {
             // No record has this name and module, so none has an equal key.
             defer_record(state, name, module, value, size_code, slot);
-            return;
+            return symbols.count - 1;
         }
         known = static_cast<std::int32_t>(symbols.hash_slots[slot]);
     }
@@ -345,13 +345,19 @@ void define_symbol(AsmState& state, std::string_view name, std::int32_t value,
         number = static_cast<std::uint32_t>(known);
     } else {
         std::int32_t result = insert_indexed(state, name, value, size_code);
-        if (result >= 0) return;
+        if (result >= 0) return symbols.count - 1;
         number = indexed_number(symbols, static_cast<std::uint32_t>(~result));
         // An equal relative key was first defined at this very statement.
         remember_definition(state, number);
     }
+    redefine_symbol(state, number, value);
+    return number;
+}
+
+void redefine_symbol(AsmState& state, std::uint32_t number, std::int32_t value) {
     // Only the value and the pass change: they are rewritten in place, the
     // size code between them as it was.
+    SymbolState& symbols = state.symbols;
     std::uint32_t offset = number * static_cast<std::uint32_t>(symbol_record_size);
     bool same_pass =
         StoredSymbol(state.store.block_data(symbols.handle) + offset).pass() == state.pass;

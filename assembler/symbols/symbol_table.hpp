@@ -42,9 +42,13 @@ std::int32_t find_relative_label(AsmState& state, std::string_view name,
 std::int32_t insert_symbol(AsmState& state, SymbolRecord record);
 // The redefinition protocol for labels, equates and macro names (151, 152).
 void define_symbol(AsmState& state, SymbolRecord record);
-// The same for a name (cut at 32), its value and size code.
-void define_symbol(AsmState& state, std::string_view name, std::int32_t value,
-                   std::uint8_t size_code);
+// The same for a name (cut at 32), its value and size code; returns the
+// number of the record defined.
+std::uint32_t define_symbol(AsmState& state, std::string_view name, std::int32_t value,
+                            std::uint8_t size_code);
+// The redefinition of the record a name defined at this statement found
+// before, with the same checks: what define_symbol does once it has the record.
+void redefine_symbol(AsmState& state, std::uint32_t record_number, std::int32_t value);
 
 // Pass 3: remembers the value a statement read for a record (by its number),
 // so that a later definition with another value reports a phase error.
