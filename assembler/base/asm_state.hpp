@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -199,33 +201,36 @@ struct EvalCacheState {
 // depends on is the same; the rest is worked out anew. Encoder values are
 // kept as their bytes.
 struct StatementPlan {
-    std::uint32_t entry = 0;     // expression-cache entry (offset + 1; 0 none)
-    std::uint32_t label = 0;     // record number + 1 of the label defined (0 none)
-    std::int32_t statement = 0;  // lines.statement_number when it was made
-    std::uint32_t module = 0;    // the current module then
-    char local_symbol_char = 0;  // and the local-symbol character
-    std::uint8_t kind = 0;       // PlanKind; 0: no plan
-    std::uint8_t keyword = 0;    // the record's keyword row
-    std::uint8_t width = 0;      // OperandShape fields
-    std::uint8_t suffix = 0;
-    std::uint8_t mnemonic = 0;
-    std::uint8_t form = 0;
-    bool immediate_value = false;
+    std::uint32_t entry = 0;    // expression-cache entry (offset + 1; 0 none)
+    std::uint32_t label = 0;    // record number + 1 of the label defined (0 none)
+    std::int32_t statement = 0; // lines.statement_number when it was made
     // The last encoding of a table group's instruction that reported nothing:
-    // from this value in this encoder state came these bytes (length 0: none).
-    std::uint8_t length = 0;
+    // from this value, in this encoder state, came these bytes.
     std::int32_t value = 0;
-    std::uint8_t encoder_bits = 0; // the program bank, widths and address optimisation
-    std::uint8_t pc_bank = 0;
-    std::uint8_t mode = 0;         // and what the warnings of pass 3 look at
-    std::uint8_t parsed_width = 0;
-    std::int32_t check_value = 0;
-    std::array<std::uint8_t, 4> bytes{};
+    std::uint16_t module = 0;   // the current module when it was made
+    char local_symbol_char = 0; // and the local-symbol character
+    std::uint8_t kind = 0;      // PlanKind; 0: no plan
+    std::uint8_t keyword = 0;   // the record's keyword row
+    std::uint8_t shape = 0;     // OperandShape widths, mnemonic class, '#' (packed)
+    std::uint8_t form = 0;      // OperandForm
+    std::uint8_t length = 0;    // of the last encoding; 0: none kept
+    std::uint8_t opcode = 0;    // its first byte (the others are the value's)
+    std::uint8_t pc_bank = 0;   // the program bank then
+    std::uint8_t encoder = 0;   // the widths, optimisation; parsed width, shortening (packed)
+    std::uint8_t mode = 0;      // the addressing mode it had
 };
 
 struct PlanState {
-    // By the statement number the loader gave (from 1); sized on first use.
-    std::vector<StatementPlan> plans;
+    // By the statement number the loader gave (from 1), count of them; all
+    // zero bytes (no plan) until made. Allocated zeroed on first use and
+    // grown so, since a plan of zero bytes is none.
+    struct Release {
+        void operator()(StatementPlan* plans) const { std::free(plans); }
+    };
+    std::unique_ptr<StatementPlan[], Release> plans;
+    std::size_t count = 0;
+    static_assert(sizeof(StatementPlan) == 28); // one for every statement stored
+    static_assert(std::is_trivially_copyable_v<StatementPlan>);
     // The plan being made while a statement is handled, and whether one is.
     StatementPlan making;
     bool recording = false;

@@ -247,16 +247,21 @@ std::uint8_t pc_bank(const AsmState& state) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(state.pc) >> 16);
 }
 
+// A plan's encoder byte: the encoder state in its low three bits, then the
+// parsed width and whether the mode was chosen from the value's low 16 bits.
+constexpr std::uint8_t state_bits = 0x07;
+
 // Keeps in a plan the bytes that came from the value in the present state.
 void keep_outcome(const AsmState& state, const ParsedOperand& parsed, StatementPlan& plan) {
     plan.length = static_cast<std::uint8_t>(state.statement.length);
+    plan.opcode = state.statement.bytes[0];
     plan.value = parsed.value;
-    plan.encoder_bits = encoder_bits(state);
     plan.pc_bank = pc_bank(state);
     plan.mode = static_cast<std::uint8_t>(parsed.mode);
-    plan.parsed_width = static_cast<std::uint8_t>(parsed.width);
-    plan.check_value = parsed.check_value;
-    std::copy_n(state.statement.bytes.begin(), 4, plan.bytes.begin());
+    bool shortened = parsed.check_value != parsed.value;
+    plan.encoder = static_cast<std::uint8_t>(encoder_bits(state) |
+                                             static_cast<unsigned>(parsed.width) << 3 |
+                                             static_cast<unsigned>(shortened) << 5);
 }
 
 // The bytes of a table group's instruction from its parsed operand; where
@@ -313,11 +318,11 @@ StatementPlan* record_shape(AsmState& state, const OperandShape& shape, std::uin
     if (shape.form != OperandForm::accumulator && !read_once) return nullptr;
     plan.kind = static_cast<std::uint8_t>(PlanKind::table_instruction);
     plan.entry = shape.form == OperandForm::accumulator ? 0 : cache.last_entry;
-    plan.width = static_cast<std::uint8_t>(shape.width);
-    plan.suffix = static_cast<std::uint8_t>(shape.suffix);
-    plan.mnemonic = static_cast<std::uint8_t>(shape.mnemonic);
+    plan.shape = static_cast<std::uint8_t>(
+        static_cast<unsigned>(shape.width) | static_cast<unsigned>(shape.suffix) << 2 |
+        static_cast<unsigned>(shape.mnemonic) << 4 |
+        static_cast<unsigned>(shape.immediate_value) << 6);
     plan.form = static_cast<std::uint8_t>(shape.form);
-    plan.immediate_value = shape.immediate_value;
     plan.length = 0;
     return group == InstructionGroup::status_word ? nullptr : &plan;
 }
@@ -459,27 +464,29 @@ bool plan_entry_current(const AsmState& state, const StatementPlan& plan) {
 void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, StatementPlan& plan,
                     std::string_view opcode, std::string_view operand) {
     OperandShape shape;
-    shape.width = static_cast<OperandWidth>(plan.width);
-    shape.suffix = static_cast<OperandWidth>(plan.suffix);
-    shape.mnemonic = static_cast<MnemonicClass>(plan.mnemonic);
+    shape.width = static_cast<OperandWidth>(plan.shape & 3);
+    shape.suffix = static_cast<OperandWidth>(plan.shape >> 2 & 3);
+    shape.mnemonic = static_cast<MnemonicClass>(plan.shape >> 4 & 3);
+    shape.immediate_value = (plan.shape >> 6 & 1) != 0;
     shape.form = static_cast<OperandForm>(plan.form);
-    shape.immediate_value = plan.immediate_value;
     EvalResult result;
     detect_operand_width(state, shape);
     if (shape.form != OperandForm::accumulator)
         result = cached_value(state, entry_at(state.eval_cache, plan.entry));
     operand_to_read(row.group, operand);
-    if (plan.length != 0 && plan.value == result.value && plan.encoder_bits == encoder_bits(state) &&
-        plan.pc_bank == pc_bank(state)) {
+    if (plan.length != 0 && plan.value == result.value &&
+        (plan.encoder & state_bits) == encoder_bits(state) && plan.pc_bank == pc_bank(state)) {
         // The same value in the same state: the bytes of the last encoding.
-        std::copy_n(plan.bytes.begin(), 4, state.statement.bytes.begin());
+        std::uint8_t* bytes = state.statement.bytes.data();
+        bytes[0] = plan.opcode;
+        write_le24(bytes + 1, static_cast<std::uint32_t>(plan.value));
         state.statement.length = plan.length;
         if (state.pass == 3) {
             ParsedOperand parsed;
             parsed.mode = static_cast<AddrMode>(plan.mode);
-            parsed.width = static_cast<OperandWidth>(plan.parsed_width);
+            parsed.width = static_cast<OperandWidth>(plan.encoder >> 3 & 3);
             parsed.value = plan.value;
-            parsed.check_value = plan.check_value;
+            parsed.check_value = (plan.encoder >> 5 & 1) != 0 ? plan.value & 0xFFFF : plan.value;
             check_instruction(state, row.group, opcode, operand, parsed);
         }
         return;

@@ -15,13 +15,6 @@ constexpr std::array<std::string_view, 4> index_mnemonics{"LDX", "CPX", "LDY", "
 constexpr std::array<std::string_view, 8> accumulator_mnemonics{"ADC", "AND", "CMP", "CMA",
                                                                 "EOR", "LDA", "ORA", "SBC"};
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, std::string_view mnemonic) {
-    for (std::string_view name : list)
-        if (name == mnemonic) return true;
-    return false;
-}
-
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
@@ -225,11 +218,35 @@ OperandForm form_of(std::string_view operand, const OperandScan& scan) {
     return plain;
 }
 
+// Three characters as one number, for a switch over the listed mnemonics.
+constexpr std::uint32_t three_chars(std::string_view text) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
+           static_cast<unsigned char>(text[2]);
+}
+
 MnemonicClass mnemonic_class(std::string_view mnemonic) {
-    if (listed(index_mnemonics, mnemonic)) return MnemonicClass::index;
-    if (listed(accumulator_mnemonics, mnemonic)) return MnemonicClass::accumulator;
-    if (mnemonic == "BIT") return MnemonicClass::bit;
-    return MnemonicClass::other;
+    if (mnemonic.size() != 3) return MnemonicClass::other;
+    switch (three_chars(mnemonic)) {
+    case three_chars(index_mnemonics[0]):
+    case three_chars(index_mnemonics[1]):
+    case three_chars(index_mnemonics[2]):
+    case three_chars(index_mnemonics[3]):
+        return MnemonicClass::index;
+    case three_chars(accumulator_mnemonics[0]):
+    case three_chars(accumulator_mnemonics[1]):
+    case three_chars(accumulator_mnemonics[2]):
+    case three_chars(accumulator_mnemonics[3]):
+    case three_chars(accumulator_mnemonics[4]):
+    case three_chars(accumulator_mnemonics[5]):
+    case three_chars(accumulator_mnemonics[6]):
+    case three_chars(accumulator_mnemonics[7]):
+        return MnemonicClass::accumulator;
+    case three_chars("BIT"):
+        return MnemonicClass::bit;
+    default:
+        return MnemonicClass::other;
+    }
 }
 
 // The mode of a parenthesised operand: a same-bank address keeps its low 16

@@ -1,6 +1,8 @@
 #include "statements/dispatch.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/asm_state.hpp"
 #include "encoder/instruction_encoder.hpp"
@@ -241,6 +243,29 @@ ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
                               keyword_row(fields.opcode_row).mnemonic);
 }
 
+namespace {
+
+// Room for the plan at index, for every statement stored at once; the new
+// plans are zero bytes, none. False when there is no memory for it: the
+// statement then has no plan.
+bool grow_plans(PlanState& plans, std::size_t index, std::int32_t stored) {
+    std::size_t count = std::max(index + 1, static_cast<std::size_t>(std::max(stored, 0)) + 1);
+    void* grown = plans.count == 0 ? std::calloc(count, sizeof(StatementPlan))
+                                   : std::realloc(plans.plans.get(), count * sizeof(StatementPlan));
+    if (grown == nullptr) return false;
+    auto* first = static_cast<StatementPlan*>(grown);
+    if (plans.count != 0) {
+        (void)plans.plans.release();
+        std::memset(static_cast<void*>(first + plans.count), 0,
+                    (count - plans.count) * sizeof(StatementPlan));
+    }
+    plans.plans.reset(first);
+    plans.count = count;
+    return true;
+}
+
+} // namespace
+
 ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     PlanState& plans = state.plans;
     plans.making = StatementPlan{};
@@ -251,16 +276,16 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     if (number <= 0) return status;
     auto index = static_cast<std::size_t>(number);
     StatementPlan& made = plans.making;
-    if (made.kind == 0 || state.block_mode != block_modes::normal) {
-        if (index < plans.plans.size()) plans.plans[index].kind = 0;
+    if (made.kind == 0 || state.block_mode != block_modes::normal ||
+        state.modules.current > 0xFFFF) {
+        if (index < plans.count) plans.plans[index].kind = 0;
         return status;
     }
-    if (index >= plans.plans.size())
-        plans.plans.resize(
-            std::max(index + 1, static_cast<std::size_t>(state.options.statements_stored) + 1));
+    if (index >= plans.count && !grow_plans(plans, index, state.options.statements_stored))
+        return status;
     made.keyword = fields.keyword_index;
     made.statement = state.lines.statement_number;
-    made.module = state.modules.current;
+    made.module = static_cast<std::uint16_t>(state.modules.current);
     made.local_symbol_char = state.modules.local_symbol_char;
     plans.plans[index] = made;
     return status;
@@ -270,10 +295,12 @@ namespace {
 
 // The plan of the stored statement of that number where it holds now.
 StatementPlan* plan_that_holds(AsmState& state, std::int32_t statement) {
-    std::vector<StatementPlan>& plans = state.plans.plans;
+    // A pass reads each record once outside macro calls: plans come from the
+    // passes before.
+    if (state.pass == 1) return nullptr;
     auto index = static_cast<std::size_t>(statement);
-    if (index >= plans.size()) return nullptr;
-    StatementPlan& plan = plans[index];
+    if (index >= state.plans.count) return nullptr;
+    StatementPlan& plan = state.plans.plans[index];
     auto kind = static_cast<PlanKind>(plan.kind);
     if (kind == PlanKind::none || plan.statement != state.lines.statement_number ||
         plan.module != state.modules.current ||
@@ -286,7 +313,7 @@ StatementPlan* plan_that_holds(AsmState& state, std::int32_t statement) {
 } // namespace
 
 StatementPlan* plan_without_fields(AsmState& state) {
-    if (state.pass == 3 || state.macros.depth != 0 || state.block_mode != block_modes::normal)
+    if (state.pass != 2 || state.macros.depth != 0 || state.block_mode != block_modes::normal)
         return nullptr;
     std::int32_t statement = next_stored_statement(state);
     if (statement <= 0) return nullptr;
