@@ -234,6 +234,8 @@ struct PlanState {
     // The plan being made while a statement is handled, and whether one is.
     StatementPlan making;
     bool recording = false;
+    bool enabled = true;
+    std::uint64_t replayed = 0; // statements handled by their plans
 };
 
 struct ModuleState {

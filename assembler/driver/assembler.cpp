@@ -84,6 +84,7 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
     state->errors = options.errors;
     state->store.detect();
     state->store.allow_growth(options.grow_stores);
+    state->plans.enabled = options.plan_statements;
     console << "\nVORN assembler v" << vorn_version
             << "\n65C816 cross-assembler for SNES programs\n\n";
     bool names_usable = parse_command_line(*state, line);
@@ -106,6 +107,7 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
         }
         release_all(*state);
     }
+    if (options.planned_statements) *options.planned_statements = state->plans.replayed;
     console << '\n';
     return status;
 }

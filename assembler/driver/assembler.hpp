@@ -18,6 +18,11 @@ struct RunOptions {
     // their start-up sizes; without it a program that outgrows them ends in
     // a fatal store error.
     bool grow_stores = false;
+    // Later passes take over what an earlier pass worked out for a statement
+    // (see PlanState); off, every statement is read in full in every pass.
+    bool plan_statements = true;
+    // After the run: how many statements their plans handled.
+    std::uint64_t* planned_statements = nullptr;
 };
 
 // Allocates the stores, loads options.source_name and assembles it with the

@@ -268,6 +268,7 @@ bool grow_plans(PlanState& plans, std::size_t index, std::int32_t stored) {
 
 ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     PlanState& plans = state.plans;
+    if (!plans.enabled) return dispatch_statement(state, fields);
     plans.making = StatementPlan{};
     plans.recording = true;
     ErrorCode status = dispatch_statement(state, fields);
@@ -324,6 +325,7 @@ StatementPlan* plan_without_fields(AsmState& state) {
 }
 
 void replay_without_fields(AsmState& state, StatementPlan& plan) {
+    ++state.plans.replayed;
     if (plan.label != 0) redefine_symbol(state, plan.label - 1, state.pc);
     const KeywordRow& row = keyword_row(plan.keyword);
     switch (static_cast<PlanKind>(plan.kind)) {
@@ -343,6 +345,7 @@ bool replay_statement(AsmState& state, const StatementFields& fields) {
     StatementPlan* found = plan_that_holds(state, state.diagnostics.statement);
     if (found == nullptr) return false;
     StatementPlan& plan = *found;
+    ++state.plans.replayed;
     auto kind = static_cast<PlanKind>(plan.kind);
     if (plan.label != 0) {
         redefine_symbol(state, plan.label - 1, state.pc);
