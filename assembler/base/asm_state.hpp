@@ -218,6 +218,7 @@ struct StatementPlan {
     std::uint8_t pc_bank = 0;   // the program bank then
     std::uint8_t encoder = 0;   // the widths, optimisation; parsed width, shortening (packed)
     std::uint8_t mode = 0;      // the addressing mode it had
+    std::uint16_t brackets = 0; // the opening and closing brackets when it was made
 };
 
 struct PlanState {
@@ -229,7 +230,7 @@ struct PlanState {
     };
     std::unique_ptr<StatementPlan[], Release> plans;
     std::size_t count = 0;
-    static_assert(sizeof(StatementPlan) == 28); // one for every statement stored
+    static_assert(sizeof(StatementPlan) == 32); // one for every statement stored
     static_assert(std::is_trivially_copyable_v<StatementPlan>);
     // The plan being made while a statement is handled, and whether one is.
     StatementPlan making;

@@ -453,27 +453,28 @@ ErrorCode encode_instruction(AsmState& state, const KeywordRow& row, std::string
 
 namespace vorn {
 
-bool plan_entry_current(const AsmState& state, const StatementPlan& plan) {
-    if (static_cast<OperandForm>(plan.form) == OperandForm::accumulator) return true;
-    // The entry is the one the text's reading finds while the key's state
-    // part (local-symbol character, brackets, module) is as it was.
-    const CacheEntry entry = entry_at(const_cast<EvalCacheState&>(state.eval_cache), plan.entry);
-    return (entry.key_word() & ~std::uint64_t{0xFF}) == key_state_word(state);
-}
+namespace {
 
-void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, StatementPlan& plan,
-                    std::string_view opcode, std::string_view operand) {
+OperandShape unpack_shape(const StatementPlan& plan) {
     OperandShape shape;
     shape.width = static_cast<OperandWidth>(plan.shape & 3);
     shape.suffix = static_cast<OperandWidth>(plan.shape >> 2 & 3);
     shape.mnemonic = static_cast<MnemonicClass>(plan.shape >> 4 & 3);
     shape.immediate_value = (plan.shape >> 6 & 1) != 0;
     shape.form = static_cast<OperandForm>(plan.form);
+    return shape;
+}
+
+} // namespace
+
+void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, StatementPlan& plan,
+                    std::string_view opcode, std::string_view operand) {
+    auto form = static_cast<OperandForm>(plan.form);
+    if (form == OperandForm::immediate && state.encoder.auto_detect_widths)
+        detect_operand_width(state, unpack_shape(plan));
     EvalResult result;
-    detect_operand_width(state, shape);
-    if (shape.form != OperandForm::accumulator)
+    if (form != OperandForm::accumulator)
         result = cached_value(state, entry_at(state.eval_cache, plan.entry));
-    operand_to_read(row.group, operand);
     if (plan.length != 0 && plan.value == result.value &&
         (plan.encoder & state_bits) == encoder_bits(state) && plan.pc_bank == pc_bank(state)) {
         // The same value in the same state: the bytes of the last encoding.
@@ -487,11 +488,13 @@ void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, S
             parsed.width = static_cast<OperandWidth>(plan.encoder >> 3 & 3);
             parsed.value = plan.value;
             parsed.check_value = (plan.encoder >> 5 & 1) != 0 ? plan.value & 0xFFFF : plan.value;
+            operand_to_read(row.group, operand);
             check_instruction(state, row.group, opcode, operand, parsed);
         }
         return;
     }
-    ParsedOperand parsed = finish_operand(state, shape, result, is_jump(row.group));
+    operand_to_read(row.group, operand);
+    ParsedOperand parsed = finish_operand(state, unpack_shape(plan), result, is_jump(row.group));
     plan.length = 0;
     encode_parsed(state, row.group, mnemonic, opcode, operand, row.opcode, parsed,
                   row.group == InstructionGroup::status_word ? nullptr : &plan);

@@ -32,11 +32,10 @@ enum class PlanKind : std::uint8_t {
     label_only,        // a label and nothing else
 };
 
-// Whether the plan's expression entry is the one the reading of the
-// operand's text would find now.
-bool plan_entry_current(const AsmState& state, const StatementPlan& plan);
 // A table group's instruction encoded from the plan a former pass made of
-// it, as encode_instruction would encode it; the plan's entry is current.
+// it, as encode_instruction would encode it. The plan's expression entry is
+// the one the reading of the operand's text finds: the state its key holds
+// besides the text (local-symbol character, brackets, module) is as it was.
 // The plan keeps the bytes of its last encoding that reported nothing, and
 // gives them again for the same value in the same state.
 void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, StatementPlan& plan,

@@ -245,6 +245,11 @@ ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
 
 namespace {
 
+std::uint16_t brackets_of(const AsmState& state) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(state.encoder.bracket_open) |
+                                      static_cast<unsigned char>(state.encoder.bracket_close) << 8);
+}
+
 // Room for the plan at index, for every statement stored at once; the new
 // plans are zero bytes, none. False when there is no memory for it: the
 // statement then has no plan.
@@ -288,6 +293,7 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     made.statement = state.lines.statement_number;
     made.module = static_cast<std::uint16_t>(state.modules.current);
     made.local_symbol_char = state.modules.local_symbol_char;
+    made.brackets = brackets_of(state);
     plans.plans[index] = made;
     return status;
 }
@@ -303,11 +309,12 @@ StatementPlan* plan_that_holds(AsmState& state, std::int32_t statement) {
     if (index >= state.plans.count) return nullptr;
     StatementPlan& plan = state.plans.plans[index];
     auto kind = static_cast<PlanKind>(plan.kind);
+    // What the plan's label record and expression entry were found by.
     if (kind == PlanKind::none || plan.statement != state.lines.statement_number ||
         plan.module != state.modules.current ||
-        plan.local_symbol_char != state.modules.local_symbol_char || !statement_active(state))
+        plan.local_symbol_char != state.modules.local_symbol_char ||
+        plan.brackets != brackets_of(state) || !statement_active(state))
         return nullptr;
-    if (kind == PlanKind::table_instruction && !plan_entry_current(state, plan)) return nullptr;
     return &plan;
 }
 

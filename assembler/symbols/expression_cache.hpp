@@ -214,11 +214,6 @@ inline void note_entry_use(EvalCacheState& cache, std::size_t at) {
     ++cache.entry_uses;
 }
 
-// The state's part of the key word: all but the text's length.
-inline std::uint64_t key_state_word(const AsmState& state) {
-    return CacheKey(state, std::string_view()).word;
-}
-
 // The entry at offset + 1 as note_entry_use gave it.
 inline CacheEntry entry_at(EvalCacheState& cache, std::uint32_t entry) {
     return CacheEntry{pool_bytes(cache, entry - 1)};
