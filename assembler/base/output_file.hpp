@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/file_system.hpp"
+#include "base/short_text.hpp"
 
 namespace vorn {
 
@@ -20,7 +21,12 @@ class OutputFile {
     // Small pieces go straight into the buffer; the rest through append_large.
     void append(const void* data, std::size_t count) {
         if (count <= buffer_limit - used_) {
-            if (count > 0) std::memcpy(buffer_.get() + used_, data, count);
+            // An instruction's few bytes are copied inline.
+            if (count <= 32)
+                copy_short(reinterpret_cast<char*>(buffer_.get()) + used_, static_cast<const char*>(data),
+                           count);
+            else
+                std::memcpy(buffer_.get() + used_, data, count);
             used_ += count;
             size_ += count;
         } else {

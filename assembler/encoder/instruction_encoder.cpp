@@ -10,6 +10,7 @@
 #include "encoder/operand_warnings.hpp"
 #include "encoder/width_tracking.hpp"
 #include "language/keyword_table.hpp"
+#include "source/line_record.hpp"
 #include "symbols/expression.hpp"
 #include "symbols/expression_cache.hpp"
 
@@ -468,7 +469,20 @@ OperandShape unpack_shape(const StatementPlan& plan) {
 } // namespace
 
 void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, StatementPlan& plan,
-                    std::string_view opcode, std::string_view operand) {
+                    const StatementFields* fields) {
+    // The texts are read only where pass 3 looks at them.
+    StatementFields skipped;
+    std::string_view opcode;
+    std::string_view operand;
+    auto read_texts = [&] {
+        if (fields == nullptr) {
+            skipped_statement_fields(state, skipped);
+            fields = &skipped;
+        }
+        opcode = fields->opcode;
+        operand = fields->operand;
+        operand_to_read(row.group, operand);
+    };
     auto form = static_cast<OperandForm>(plan.form);
     if (form == OperandForm::immediate && state.encoder.auto_detect_widths)
         detect_operand_width(state, unpack_shape(plan));
@@ -488,12 +502,14 @@ void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, S
             parsed.width = static_cast<OperandWidth>(plan.encoder >> 3 & 3);
             parsed.value = plan.value;
             parsed.check_value = (plan.encoder >> 5 & 1) != 0 ? plan.value & 0xFFFF : plan.value;
-            operand_to_read(row.group, operand);
-            check_instruction(state, row.group, opcode, operand, parsed);
+            if (instruction_suspicious(state, row.group, parsed)) {
+                read_texts();
+                check_instruction_closely(state, row.group, opcode, operand, parsed);
+            }
         }
         return;
     }
-    operand_to_read(row.group, operand);
+    if (state.pass == 3) read_texts();
     ParsedOperand parsed = finish_operand(state, unpack_shape(plan), result, is_jump(row.group));
     plan.length = 0;
     encode_parsed(state, row.group, mnemonic, opcode, operand, row.opcode, parsed,

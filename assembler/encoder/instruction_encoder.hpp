@@ -10,6 +10,7 @@ namespace vorn {
 
 struct AsmState;
 struct StatementPlan;
+struct StatementFields;
 
 // Encodes an instruction of the row's group with the row's base opcode; the
 // mnemonic (of the row that names the opcode field) picks among the mode rows
@@ -38,7 +39,9 @@ enum class PlanKind : std::uint8_t {
 // besides the text (local-symbol character, brackets, module) is as it was.
 // The plan keeps the bytes of its last encoding that reported nothing, and
 // gives them again for the same value in the same state.
+// fields: the statement's, or null after skip_statement (then they are read
+// only where needed).
 void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, StatementPlan& plan,
-                    std::string_view opcode, std::string_view operand);
+                    const StatementFields* fields);
 
 } // namespace vorn

@@ -18,11 +18,11 @@ namespace vorn {
 void check_instruction_closely(AsmState& state, InstructionGroup group, std::string_view opcode,
                                std::string_view operand, const ParsedOperand& parsed);
 
-// Pass 3, after an instruction of a table group was encoded with no error:
-// a few compares for the usual instruction that needs no warning.
-inline void check_instruction(AsmState& state, InstructionGroup group, std::string_view opcode,
-                              std::string_view operand, const ParsedOperand& parsed) {
-    if (parsed.status != 0) return;
+// A few compares for the usual instruction that needs no warning: whether
+// check_instruction looks closer.
+inline bool instruction_suspicious(const AsmState& state, InstructionGroup group,
+                                   const ParsedOperand& parsed) {
+    if (parsed.status != 0) return false;
     const EncoderState& encoder = state.encoder;
     // The operand bytes hold 0 to top, or a negative value down to -(top + 1) / 2.
     static constexpr std::uint32_t tops[4] = {0, 0xFF, 0xFFFF, 0xFFFFFF};
@@ -34,7 +34,14 @@ inline void check_instruction(AsmState& state, InstructionGroup group, std::stri
          (group == InstructionGroup::jump || group == InstructionGroup::call)) ||
         (parsed.mode == AddrMode::immediate && (encoder.memory_16 != encoder.asked_memory_16 ||
                                                 encoder.index_16 != encoder.asked_index_16));
-    if (suspicious) check_instruction_closely(state, group, opcode, operand, parsed);
+    return suspicious;
+}
+
+// Pass 3, after an instruction of a table group was encoded with no error.
+inline void check_instruction(AsmState& state, InstructionGroup group, std::string_view opcode,
+                              std::string_view operand, const ParsedOperand& parsed) {
+    if (instruction_suspicious(state, group, parsed))
+        check_instruction_closely(state, group, opcode, operand, parsed);
 }
 
 // Pass 3: a bank operand of MVN or MVP that does not fit its byte.

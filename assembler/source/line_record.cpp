@@ -259,6 +259,40 @@ const std::uint8_t* next_record(AsmState& state) {
 
 } // namespace
 
+namespace {
+
+// The fields of the record whose header is at header.
+void read_fields(const std::uint8_t* header, StatementFields& fields) {
+    std::size_t text_length = header[text_length_slot];
+    const char* text = reinterpret_cast<const char*>(header + record_header_size);
+    fields.keyword_index = header[keyword_slot];
+    fields.opcode_row = fields.keyword_index;
+    std::size_t lengths[field_count];
+    std::size_t total = 0;
+    for (int i = 0; i < field_count; ++i)
+        total += lengths[i] = header[start_slots[i] + 1];
+    if (total <= text_length) {
+        // The usual case: no field was cut at 255.
+        fields.label = std::string_view(text, lengths[0]);
+        fields.opcode = std::string_view(text + lengths[0], lengths[1]);
+        fields.operand = std::string_view(text + lengths[0] + lengths[1], lengths[2]);
+        fields.comment = std::string_view(text + lengths[0] + lengths[1] + lengths[2], lengths[3]);
+        return;
+    }
+    FieldReader reader{text, text_length};
+    fields.label = reader.next(lengths[0]);
+    fields.opcode = reader.next(lengths[1]);
+    fields.operand = reader.next(lengths[2]);
+    fields.comment = reader.next(lengths[3]);
+}
+
+} // namespace
+
+void skipped_statement_fields(const AsmState& state, StatementFields& fields) {
+    const LineStoreState& lines = state.lines;
+    read_fields(lines.block + static_cast<std::uint32_t>(lines.record_position), fields);
+}
+
 void fetch_statement(AsmState& state, StatementFields& fields) {
     LineStoreState& lines = state.lines;
     lines.record_position = lines.position;

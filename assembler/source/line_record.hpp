@@ -47,6 +47,9 @@ std::int32_t next_stored_statement(const AsmState& state);
 // Steps over that record as fetch_statement does, without reading its fields;
 // only after next_stored_statement found it.
 void skip_statement(AsmState& state);
+// The fields of the record skip_statement last stepped over, read as
+// fetch_statement reads them; they stay valid as those of fetch_statement do.
+void skipped_statement_fields(const AsmState& state, StatementFields& fields);
 
 // Cuts off and returns the first statement of a physical line: the statement
 // and the rest of the line are parts of it.

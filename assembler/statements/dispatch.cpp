@@ -13,6 +13,7 @@
 #include "statements/control_directives.hpp"
 #include "statements/data_directives.hpp"
 #include "statements/macro.hpp"
+#include "statements/warnings.hpp"
 #include "symbols/expression.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
@@ -321,23 +322,39 @@ StatementPlan* plan_that_holds(AsmState& state, std::int32_t statement) {
 } // namespace
 
 StatementPlan* plan_without_fields(AsmState& state) {
-    if (state.pass != 2 || state.macros.depth != 0 || state.block_mode != block_modes::normal)
+    // The listing shows the fields; an 8-bit branch reads its target in pass 3.
+    bool listing = state.options.listing_on && state.listing_file;
+    if (state.pass == 1 || listing || state.macros.depth != 0 ||
+        state.block_mode != block_modes::normal)
         return nullptr;
     std::int32_t statement = next_stored_statement(state);
     if (statement <= 0) return nullptr;
     StatementPlan* plan = plan_that_holds(state, statement);
-    if (plan == nullptr || static_cast<PlanKind>(plan->kind) == PlanKind::other_instruction)
+    if (plan == nullptr) return nullptr;
+    auto kind = static_cast<PlanKind>(plan->kind);
+    if (kind == PlanKind::other_instruction || (kind == PlanKind::branch && state.pass == 3))
         return nullptr;
     return plan;
 }
 
 void replay_without_fields(AsmState& state, StatementPlan& plan) {
     ++state.plans.replayed;
-    if (plan.label != 0) redefine_symbol(state, plan.label - 1, state.pc);
+    if (plan.label != 0) {
+        if (state.pass == 3) {
+            StatementFields fields;
+            skipped_statement_fields(state, fields);
+            check_label_word(state, state.diagnostics.statement, fields);
+            redefine_symbol(state, plan.label - 1, state.pc);
+            if (state.options.debug_symbols && state.object_file)
+                note_label_offset(state, fields.label);
+        } else {
+            redefine_symbol(state, plan.label - 1, state.pc);
+        }
+    }
     const KeywordRow& row = keyword_row(plan.keyword);
     switch (static_cast<PlanKind>(plan.kind)) {
     case PlanKind::table_instruction:
-        encode_planned(state, row, row.mnemonic, plan, {}, {});
+        encode_planned(state, row, row.mnemonic, plan, nullptr);
         break;
     case PlanKind::implied:
     case PlanKind::branch:
@@ -362,7 +379,7 @@ bool replay_statement(AsmState& state, const StatementFields& fields) {
     const KeywordRow& row = keyword_row(fields.keyword_index);
     Mnemonic mnemonic = keyword_row(fields.opcode_row).mnemonic;
     if (kind == PlanKind::table_instruction)
-        encode_planned(state, row, mnemonic, plan, fields.opcode, fields.operand);
+        encode_planned(state, row, mnemonic, plan, &fields);
     else if (kind != PlanKind::label_only)
         encode_instruction(state, row, fields.opcode, fields.operand, mnemonic);
     return true;

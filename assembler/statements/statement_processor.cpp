@@ -156,7 +156,8 @@ std::int16_t process_pass(AsmState& state) {
     while (state.lines.position < state.lines.end) {
         ++state.lines.statement_number;
         if (StatementPlan* plan = plan_without_fields(state)) {
-            // Passes 1 and 2 need no fields of a statement its plan handles.
+            // Without a listing, the fields of a statement its plan handles are
+            // read only where needed.
             skip_statement(state);
             if (pass_limit_reached(state)) [[unlikely]] {
                 stop_pass(state);
@@ -167,6 +168,11 @@ std::int16_t process_pass(AsmState& state) {
             replay_without_fields(state, *plan);
             statement.force_list = false;
             if (statement.length > 0 && !accept_statement_bytes(state)) return 0;
+            if (state.pass == 3) {
+                // No listing: the plans hand over no statement while there is one.
+                if (statement.length == 0) statement.show_value_pending = false;
+                write_object_bytes(state);
+            }
             statement.binary_pending = false;
             statement.reserve_pending = false;
             state.pc = advance_pc(state.pc, statement.length,
