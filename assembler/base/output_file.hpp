@@ -23,8 +23,8 @@ class OutputFile {
         if (count <= buffer_limit - used_) {
             // An instruction's few bytes are copied inline.
             if (count <= 32)
-                copy_short(reinterpret_cast<char*>(buffer_.get()) + used_, static_cast<const char*>(data),
-                           count);
+                copy_short(reinterpret_cast<char*>(buffer_.get()) + used_,
+                           static_cast<const char*>(data), count);
             else
                 std::memcpy(buffer_.get() + used_, data, count);
             used_ += count;

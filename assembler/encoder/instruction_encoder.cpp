@@ -260,9 +260,9 @@ void keep_outcome(const AsmState& state, const ParsedOperand& parsed, StatementP
     plan.pc_bank = pc_bank(state);
     plan.mode = static_cast<std::uint8_t>(parsed.mode);
     bool shortened = parsed.check_value != parsed.value;
-    plan.encoder = static_cast<std::uint8_t>(encoder_bits(state) |
-                                             static_cast<unsigned>(parsed.width) << 3 |
-                                             static_cast<unsigned>(shortened) << 5);
+    plan.encoder =
+        static_cast<std::uint8_t>(encoder_bits(state) | static_cast<unsigned>(parsed.width) << 3 |
+                                  static_cast<unsigned>(shortened) << 5);
 }
 
 // The bytes of a table group's instruction from its parsed operand; where
@@ -319,10 +319,10 @@ StatementPlan* record_shape(AsmState& state, const OperandShape& shape, std::uin
     if (shape.form != OperandForm::accumulator && !read_once) return nullptr;
     plan.kind = static_cast<std::uint8_t>(PlanKind::table_instruction);
     plan.entry = shape.form == OperandForm::accumulator ? 0 : cache.last_entry;
-    plan.shape = static_cast<std::uint8_t>(
-        static_cast<unsigned>(shape.width) | static_cast<unsigned>(shape.suffix) << 2 |
-        static_cast<unsigned>(shape.mnemonic) << 4 |
-        static_cast<unsigned>(shape.immediate_value) << 6);
+    plan.shape = static_cast<std::uint8_t>(static_cast<unsigned>(shape.width) |
+                                           static_cast<unsigned>(shape.suffix) << 2 |
+                                           static_cast<unsigned>(shape.mnemonic) << 4 |
+                                           static_cast<unsigned>(shape.immediate_value) << 6);
     plan.form = static_cast<std::uint8_t>(shape.form);
     plan.length = 0;
     return group == InstructionGroup::status_word ? nullptr : &plan;

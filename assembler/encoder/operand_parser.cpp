@@ -140,8 +140,8 @@ bool is_index_letter(char c) {
 // The expression_text of the operand, as a part of it where that is the
 // same text: with nothing to remove, or only one comma and its index letter
 // (after which no pair is left for a later removal). Else built in buffer.
-std::string_view expression_of(char bracket_open, std::string_view operand,
-                               const OperandScan& scan, ShortText& buffer) {
+std::string_view expression_of(char bracket_open, std::string_view operand, const OperandScan& scan,
+                               ShortText& buffer) {
     bool remove_round = bracket_open != '(';
     if (scan.square || (scan.round && remove_round) || scan.commas > 1) {
         buffer = expression_text(bracket_open, operand);

@@ -1,8 +1,6 @@
 #include "statements/dispatch.hpp"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 #include "base/asm_state.hpp"
 #include "encoder/instruction_encoder.hpp"
@@ -13,7 +11,6 @@
 #include "statements/control_directives.hpp"
 #include "statements/data_directives.hpp"
 #include "statements/macro.hpp"
-#include "statements/warnings.hpp"
 #include "symbols/expression.hpp"
 #include "symbols/module_table.hpp"
 #include "symbols/symbol_table.hpp"
@@ -26,13 +23,6 @@ void define_named(AsmState& state, std::string_view name, std::int32_t value,
                   std::uint8_t size_code) {
     std::uint32_t number = define_symbol(state, name, value, size_code);
     if (state.plans.recording) state.plans.making.label = number + 1;
-}
-
-// For the debugger files: where the label's first byte goes in the object.
-void note_label_offset(AsmState& state, std::string_view label) {
-    std::string_view name = label.substr(0, std::min(label.size(), max_name_length));
-    std::uint32_t module = is_local_name(state, name) ? state.modules.current : 0;
-    state.output.label_offsets[debug_label_key(name, module)] = state.object_file->size();
 }
 
 std::uint8_t assignment_size_code(std::string_view opcode) {
@@ -219,6 +209,12 @@ bool is_test_directive(Directive directive) {
 
 } // namespace
 
+void note_label_offset(AsmState& state, std::string_view label) {
+    std::string_view name = label.substr(0, std::min(label.size(), max_name_length));
+    std::uint32_t module = is_local_name(state, name) ? state.modules.current : 0;
+    state.output.label_offsets[debug_label_key(name, module)] = state.object_file->size();
+}
+
 ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
     const KeywordRow& row = keyword_row(fields.keyword_index);
     InstructionGroup group = row.group;
@@ -242,147 +238,6 @@ ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
     if (!is_instruction(group)) return route_directive(state, row, fields);
     return encode_instruction(state, row, fields.opcode, fields.operand,
                               keyword_row(fields.opcode_row).mnemonic);
-}
-
-namespace {
-
-std::uint16_t brackets_of(const AsmState& state) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(state.encoder.bracket_open) |
-                                      static_cast<unsigned char>(state.encoder.bracket_close) << 8);
-}
-
-// Room for the plan at index, for every statement stored at once; the new
-// plans are zero bytes, none. False when there is no memory for it: the
-// statement then has no plan.
-bool grow_plans(PlanState& plans, std::size_t index, std::int32_t stored) {
-    std::size_t count = std::max(index + 1, static_cast<std::size_t>(std::max(stored, 0)) + 1);
-    void* grown = plans.count == 0 ? std::calloc(count, sizeof(StatementPlan))
-                                   : std::realloc(plans.plans.get(), count * sizeof(StatementPlan));
-    if (grown == nullptr) return false;
-    auto* first = static_cast<StatementPlan*>(grown);
-    if (plans.count != 0) {
-        (void)plans.plans.release();
-        std::memset(static_cast<void*>(first + plans.count), 0,
-                    (count - plans.count) * sizeof(StatementPlan));
-    }
-    plans.plans.reset(first);
-    plans.count = count;
-    return true;
-}
-
-} // namespace
-
-ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
-    PlanState& plans = state.plans;
-    if (!plans.enabled) return dispatch_statement(state, fields);
-    plans.making = StatementPlan{};
-    plans.recording = true;
-    ErrorCode status = dispatch_statement(state, fields);
-    plans.recording = false;
-    std::int32_t number = state.diagnostics.statement;
-    if (number <= 0) return status;
-    auto index = static_cast<std::size_t>(number);
-    StatementPlan& made = plans.making;
-    if (made.kind == 0 || state.block_mode != block_modes::normal ||
-        state.modules.current > 0xFFFF) {
-        if (index < plans.count) plans.plans[index].kind = 0;
-        return status;
-    }
-    if (index >= plans.count && !grow_plans(plans, index, state.options.statements_stored))
-        return status;
-    made.keyword = fields.keyword_index;
-    made.statement = state.lines.statement_number;
-    made.module = static_cast<std::uint16_t>(state.modules.current);
-    made.local_symbol_char = state.modules.local_symbol_char;
-    made.brackets = brackets_of(state);
-    plans.plans[index] = made;
-    return status;
-}
-
-namespace {
-
-// The plan of the stored statement of that number where it holds now.
-StatementPlan* plan_that_holds(AsmState& state, std::int32_t statement) {
-    // A pass reads each record once outside macro calls: plans come from the
-    // passes before.
-    if (state.pass == 1) return nullptr;
-    auto index = static_cast<std::size_t>(statement);
-    if (index >= state.plans.count) return nullptr;
-    StatementPlan& plan = state.plans.plans[index];
-    auto kind = static_cast<PlanKind>(plan.kind);
-    // What the plan's label record and expression entry were found by.
-    if (kind == PlanKind::none || plan.statement != state.lines.statement_number ||
-        plan.module != state.modules.current ||
-        plan.local_symbol_char != state.modules.local_symbol_char ||
-        plan.brackets != brackets_of(state) || !statement_active(state))
-        return nullptr;
-    return &plan;
-}
-
-} // namespace
-
-StatementPlan* plan_without_fields(AsmState& state) {
-    // The listing shows the fields; an 8-bit branch reads its target in pass 3.
-    bool listing = state.options.listing_on && state.listing_file;
-    if (state.pass == 1 || listing || state.macros.depth != 0 ||
-        state.block_mode != block_modes::normal)
-        return nullptr;
-    std::int32_t statement = next_stored_statement(state);
-    if (statement <= 0) return nullptr;
-    StatementPlan* plan = plan_that_holds(state, statement);
-    if (plan == nullptr) return nullptr;
-    auto kind = static_cast<PlanKind>(plan->kind);
-    if (kind == PlanKind::other_instruction || (kind == PlanKind::branch && state.pass == 3))
-        return nullptr;
-    return plan;
-}
-
-void replay_without_fields(AsmState& state, StatementPlan& plan) {
-    ++state.plans.replayed;
-    if (plan.label != 0) {
-        if (state.pass == 3) {
-            StatementFields fields;
-            skipped_statement_fields(state, fields);
-            check_label_word(state, state.diagnostics.statement, fields);
-            redefine_symbol(state, plan.label - 1, state.pc);
-            if (state.options.debug_symbols && state.object_file)
-                note_label_offset(state, fields.label);
-        } else {
-            redefine_symbol(state, plan.label - 1, state.pc);
-        }
-    }
-    const KeywordRow& row = keyword_row(plan.keyword);
-    switch (static_cast<PlanKind>(plan.kind)) {
-    case PlanKind::table_instruction:
-        encode_planned(state, row, row.mnemonic, plan, nullptr);
-        break;
-    case PlanKind::implied:
-    case PlanKind::branch:
-        encode_instruction(state, row, {}, {}, row.mnemonic);
-        break;
-    default:
-        break;
-    }
-}
-
-bool replay_statement(AsmState& state, const StatementFields& fields) {
-    StatementPlan* found = plan_that_holds(state, state.diagnostics.statement);
-    if (found == nullptr) return false;
-    StatementPlan& plan = *found;
-    ++state.plans.replayed;
-    auto kind = static_cast<PlanKind>(plan.kind);
-    if (plan.label != 0) {
-        redefine_symbol(state, plan.label - 1, state.pc);
-        if (state.pass == 3 && state.options.debug_symbols && state.object_file)
-            note_label_offset(state, fields.label);
-    }
-    const KeywordRow& row = keyword_row(fields.keyword_index);
-    Mnemonic mnemonic = keyword_row(fields.opcode_row).mnemonic;
-    if (kind == PlanKind::table_instruction)
-        encode_planned(state, row, mnemonic, plan, &fields);
-    else if (kind != PlanKind::label_only)
-        encode_instruction(state, row, fields.opcode, fields.operand, mnemonic);
-    return true;
 }
 
 ErrorCode comment_block_line(AsmState& state, const StatementFields& fields) {

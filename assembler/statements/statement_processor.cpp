@@ -12,6 +12,7 @@
 #include "statements/dispatch.hpp"
 #include "statements/interrupt_block.hpp"
 #include "statements/macro.hpp"
+#include "statements/statement_plans.hpp"
 #include "statements/warnings.hpp"
 #include "statements/work_limits.hpp"
 

@@ -35,8 +35,7 @@ Outputs assemble(const std::string& source, bool plans) {
     options.plan_statements = plans;
     Outputs out;
     options.planned_statements = &out.planned;
-    out.exit_status =
-        run_assembler({"-ls$d", "--debug-symbols", "t.asm"}, console, files, options);
+    out.exit_status = run_assembler({"-ls$d", "--debug-symbols", "t.asm"}, console, files, options);
     out.console = console.str();
     out.errors = errors.str();
     for (const char* name : {"t.lst", "t.bin", "t.smc", "t.sym", "t.mlb", "t.cpu.sym"})
@@ -51,100 +50,91 @@ struct Program {
 
 // Each program changes, between the passes, something a plan depends on.
 const Program programs[] = {
-    {"a forward label moves the code after it",
-     "start:  lda far\n"
-     "        sta far,x\n"
-     "        jmp (far)\n"
-     "again:  lda start\n"
-     "        bne again\n"
-     "        brl start\n"
-     "        .dsb $120\n"
-     "far:    nop\n"},
-    {"a module entered only from the second pass",
-     "        .if late\n"
-     "        .module one\n"
-     "        .endif\n"
-     "@here:  nop\n"
-     "@there: lda @here\n"
-     "        .dw @here, @there\n"
-     "late = 1\n"},
-    {"the local-symbol character changes from the second pass",
-     "        .module m\n"
-     "        .if late\n"
-     "        .locchar '_'\n"
-     "        .endif\n"
-     "_x:     nop\n"
-     "@y:     lda _x\n"
-     "        .dw _x, @y\n"
-     "late = 1\n"},
-    {"the grouping brackets change from the second pass",
-     "        .if late\n"
-     "        .par {}\n"
-     "        .endif\n"
-     "        lda (1+2)*3\n"
-     "        lda {1+2}+6\n"
-     "        lda [2+3]\n"
-     "late = 1\n"},
-    {"the grouping brackets are reset from the second pass",
-     "        .if late = 0\n"
-     "        .par {}\n"
-     "        .endif\n"
-     "        lda {1+2}\n"
-     "        lda {1+2}+6\n"
-     "        nop\n"
-     "late = 1\n"},
-    {"tracked widths change from the second pass",
-     "        .detect on\n"
-     "        .if late\n"
-     "        sep #$30\n"
-     "        .endif\n"
-     "        lda #5\n"
-     "        ldx #5\n"
-     "        lda.w #7\n"
-     "        ldy.b #7\n"
-     "        cpx #$1234\n"
-     "        bit #1\n"
-     "late = 1\n"},
-    {"the program bank changes from the second pass",
-     "        .hirom on\n"
-     "        .opt on\n"
-     "        .org base\n"
-     "here:   lda here\n"
-     "        jmp here\n"
-     "        jsr $001234\n"
-     "        lda ($10)\n"
-     "        lda (here,x)\n"
-     "base = $C10000\n"},
-    {"a macro expanded only from the second pass shifts the statement numbers",
-     "TWICE   .macro\n"
-     "        nop\n"
-     "-       dex\n"
-     "        bne -\n"
-     "        .endm\n"
-     "        .if late\n"
-     "        .twice\n"
-     "        .endif\n"
-     "-       lda -\n"
-     "        bne -\n"
-     "+       lda +\n"
-     "        .twice\n"
-     "        lda +\n"
-     "+       rts\n"
-     "late = 1\n"},
-    {"duplicates, phase errors, range errors and warnings",
-     "twice:  nop\n"
-     "twice:  nop\n"
-     "        .if late < 2\n"
-     "        nop\n"
-     "        .endif\n"
-     "late:   lda late\n"
-     "        rep #300\n"
-     "        lda #$123456\n"
-     "        jsr $C01234\n"
-     "        sta (late),y\n"
-     "        lsr\n"
-     "        lda\n"
-     "        lda +\n"},
+    {"a forward label moves the code after it", "start:  lda far\n"
+                                                "        sta far,x\n"
+                                                "        jmp (far)\n"
+                                                "again:  lda start\n"
+                                                "        bne again\n"
+                                                "        brl start\n"
+                                                "        .dsb $120\n"
+                                                "far:    nop\n"},
+    {"a module entered only from the second pass", "        .if late\n"
+                                                   "        .module one\n"
+                                                   "        .endif\n"
+                                                   "@here:  nop\n"
+                                                   "@there: lda @here\n"
+                                                   "        .dw @here, @there\n"
+                                                   "late = 1\n"},
+    {"the local-symbol character changes from the second pass", "        .module m\n"
+                                                                "        .if late\n"
+                                                                "        .locchar '_'\n"
+                                                                "        .endif\n"
+                                                                "_x:     nop\n"
+                                                                "@y:     lda _x\n"
+                                                                "        .dw _x, @y\n"
+                                                                "late = 1\n"},
+    {"the grouping brackets change from the second pass", "        .if late\n"
+                                                          "        .par {}\n"
+                                                          "        .endif\n"
+                                                          "        lda (1+2)*3\n"
+                                                          "        lda {1+2}+6\n"
+                                                          "        lda [2+3]\n"
+                                                          "late = 1\n"},
+    {"the grouping brackets are reset from the second pass", "        .if late = 0\n"
+                                                             "        .par {}\n"
+                                                             "        .endif\n"
+                                                             "        lda {1+2}\n"
+                                                             "        lda {1+2}+6\n"
+                                                             "        nop\n"
+                                                             "late = 1\n"},
+    {"tracked widths change from the second pass", "        .detect on\n"
+                                                   "        .if late\n"
+                                                   "        sep #$30\n"
+                                                   "        .endif\n"
+                                                   "        lda #5\n"
+                                                   "        ldx #5\n"
+                                                   "        lda.w #7\n"
+                                                   "        ldy.b #7\n"
+                                                   "        cpx #$1234\n"
+                                                   "        bit #1\n"
+                                                   "late = 1\n"},
+    {"the program bank changes from the second pass", "        .hirom on\n"
+                                                      "        .opt on\n"
+                                                      "        .org base\n"
+                                                      "here:   lda here\n"
+                                                      "        jmp here\n"
+                                                      "        jsr $001234\n"
+                                                      "        lda ($10)\n"
+                                                      "        lda (here,x)\n"
+                                                      "base = $C10000\n"},
+    {"a macro expanded only from the second pass shifts the statement numbers", "TWICE   .macro\n"
+                                                                                "        nop\n"
+                                                                                "-       dex\n"
+                                                                                "        bne -\n"
+                                                                                "        .endm\n"
+                                                                                "        .if late\n"
+                                                                                "        .twice\n"
+                                                                                "        .endif\n"
+                                                                                "-       lda -\n"
+                                                                                "        bne -\n"
+                                                                                "+       lda +\n"
+                                                                                "        .twice\n"
+                                                                                "        lda +\n"
+                                                                                "+       rts\n"
+                                                                                "late = 1\n"},
+    {"duplicates, phase errors, range errors and warnings", "twice:  nop\n"
+                                                            "twice:  nop\n"
+                                                            "        .if late < 2\n"
+                                                            "        nop\n"
+                                                            "        .endif\n"
+                                                            "late:   lda late\n"
+                                                            "        rep #300\n"
+                                                            "        lda #$123456\n"
+                                                            "        jsr $C01234\n"
+                                                            "        sta (late),y\n"
+                                                            "        lsr\n"
+                                                            "        lda\n"
+                                                            "        lda +\n"},
 };
 
 } // namespace
