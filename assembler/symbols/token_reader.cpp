@@ -309,6 +309,16 @@ TokenRead read_group_tokens(const AsmState& state, const std::array<std::uint8_t
     // Each group or operation replaced by its value adds at most eight characters.
     if (length + inserted + 8 * (count - 1) > ShortText::max_length) return TokenRead::no;
 
+    if (count == 2) {
+        // One group of one term with prefixes: a plain reference to it comes
+        // between, which changes nothing, so that the one- and two-term lists
+        // evaluate_tokens works off itself are flat.
+        terms[2] = terms[1];
+        codes[2] = codes[1];
+        links[1] = group_separator;
+        codes[1] = 1;
+        count = 3;
+    }
     for (std::size_t k = 0; k + 1 < count; ++k)
         tokens.ops[k] = static_cast<Op>(links[k] | codes[k + 1] << group_code_shift);
     tokens.count = count;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -126,7 +127,8 @@ inline std::int32_t group_reference_value(AsmState& state, unsigned code, std::i
 // Works the operator levels off over count terms joined by ops[0 .. count-2],
 // present the set of operators among them, asking settle for each term's
 // value (by its place in the list) when an operation first uses it. Levels
-// with no operator of theirs are skipped: they would change nothing.
+// with no operator of theirs are skipped: they would change nothing. present
+// has no bit above those of the operators.
 template <typename Settle>
 std::int32_t work_off_levels(AsmState& state, std::size_t count, Op* ops, unsigned present,
                              Settle& settle) {
@@ -143,15 +145,15 @@ std::int32_t work_off_levels(AsmState& state, std::size_t count, Op* ops, unsign
         slot.value = settle(slot.term);
         slot.evaluated = true;
     };
-    for (const OperatorRow& row : operator_table) {
-        if ((present & (1u << static_cast<unsigned>(row.op))) == 0) continue;
+    // The levels present, lowest bit first: the rows of operator_table follow Op.
+    for (unsigned levels = present; levels != 0; levels &= levels - 1) {
+        const Op op = static_cast<Op>(std::countr_zero(levels));
         std::size_t kept = 0;
         for (std::size_t k = 0; k + 1 < count; ++k) {
-            if (ops[k] == row.op) {
+            if (ops[k] == op) {
                 settle_slot(slots[kept]);
                 settle_slot(slots[k + 1]);
-                slots[kept].value =
-                    apply_operator(state, row.op, slots[kept].value, slots[k + 1].value);
+                slots[kept].value = apply_operator(state, op, slots[kept].value, slots[k + 1].value);
             } else {
                 ops[kept] = ops[k];
                 slots[++kept] = slots[k + 1];
@@ -168,8 +170,10 @@ std::int32_t work_off_levels(AsmState& state, std::size_t count, Op* ops, unsign
 // references take the values of the last segments done that no reference has
 // taken yet, in order: in the order of the closing brackets those are its
 // own groups.
+// Inlined (as evaluate_levels is), so that the callers' term_value keeps what
+// it captures in registers.
 template <typename OpSource, typename TermValue>
-std::int32_t evaluate_segments(AsmState& state, std::size_t count, const OpSource* links,
+[[gnu::always_inline]] inline std::int32_t evaluate_segments(AsmState& state, std::size_t count, const OpSource* links,
                                TermValue& term_value) {
     std::int32_t done[max_terms];
     std::size_t depth = 0;
@@ -199,7 +203,15 @@ std::int32_t evaluate_segments(AsmState& state, std::size_t count, const OpSourc
                 return group_reference_value(state, codes[k], group_values[group_of[k]]);
             return term_value(first + k);
         };
-        const std::int32_t value = work_off_levels(state, n, ops, present, settle);
+        std::int32_t value;
+        if (n == 1) {
+            value = settle(0);
+        } else if (n == 2) {
+            const std::int32_t left = settle(0);
+            value = apply_operator(state, ops[0], left, settle(1));
+        } else {
+            value = work_off_levels(state, n, ops, present, settle);
+        }
         depth -= groups;
         done[depth++] = value;
         first += n;
@@ -211,7 +223,7 @@ std::int32_t evaluate_segments(AsmState& state, std::size_t count, const OpSourc
 // (operators, and with groups the segment ends) given_ops[0 .. count-2],
 // asking term_value for each term's value when an operation first uses it.
 template <typename OpSource, typename TermValue>
-std::int32_t evaluate_levels(AsmState& state, std::size_t count, const OpSource* given_ops,
+[[gnu::always_inline]] inline std::int32_t evaluate_levels(AsmState& state, std::size_t count, const OpSource* given_ops,
                              TermValue& term_value) {
     Op ops[max_terms];
     unsigned present = 0;
@@ -219,10 +231,10 @@ std::int32_t evaluate_levels(AsmState& state, std::size_t count, const OpSource*
     for (std::size_t k = 0; k + 1 < count; ++k) {
         const auto link = static_cast<unsigned>(given_ops[k]);
         all_links |= link;
-        ops[k] = static_cast<Op>(link & 7);
-        present |= 1u << (link & 7);
+        ops[k] = static_cast<Op>(link);
+        present |= 1u << (link & 31); // used only when all links are operators
     }
-    if (all_links >= group_separator)
+    if (all_links >= group_separator) [[unlikely]]
         return evaluate_segments(state, count, given_ops, term_value);
     return work_off_levels(state, count, ops, present, term_value);
 }
@@ -232,7 +244,7 @@ template <typename OpSource, typename TermValue>
 std::int32_t evaluate_tokens(AsmState& state, std::size_t count, const OpSource* given_ops,
                              TermValue&& term_value) {
     if (count == 1) return term_value(0);
-    if (count == 2 && static_cast<unsigned>(given_ops[0]) < group_separator) {
+    if (count == 2) { // never a list with groups: that has three terms at least
         std::int32_t left = term_value(0);
         std::int32_t right = term_value(1);
         return apply_operator(state, static_cast<Op>(given_ops[0]), left, right);
