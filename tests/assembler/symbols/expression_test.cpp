@@ -457,6 +457,41 @@ TEST(EvaluatorCache, FollowsSymbolsModulesAndPasses) {
               evaluate_expression_by_rewriting(state, "@L+1").value);
 }
 
+TEST(EvaluatorCache, GroupsFollowSymbolsAndPasses) {
+    TestAssembler assembler(1);
+    AsmState& state = assembler.state;
+    state.options.display_on = true;
+    auto define = [&](const char* name, std::int32_t value) {
+        SymbolRecord record;
+        record.name = name;
+        record.value = value;
+        define_symbol(state, record);
+    };
+    struct Reading {
+        const char* text;
+        std::int32_t value;
+        std::vector<int> errors = {};
+    };
+    auto read_all = [&](const std::vector<Reading>& readings) {
+        for (const Reading& reading : readings) {
+            SCOPED_TRACE(reading.text);
+            EXPECT_EQ(evaluate_expression(state, reading.text).value, reading.value);
+            EXPECT_EQ(reported_codes(assembler.console.str()), reading.errors);
+            assembler.console.str("");
+        }
+    };
+    read_all({{"(LATER+1)*2", 2}, {"<(LATER+1)", 1}, {"-(LATER-1)", 1}}); // silent in pass 1
+    define("LATER", 10);
+    read_all({{"(LATER+1)*2", 22}, {"<(LATER+1)", 11}, {"-(LATER-1)", -9}});
+    state.pass = 2;
+    read_all({{"(LATER+1)*2", 22}, {"<(LATER+1)", 11}, {"-(LATER-1)", -9}});
+    define("LATER", -3); // a new value in pass 2: "<-2" names a relative label
+    read_all({{"(LATER+1)*2", -4}, {"<(LATER+1)", 0}, {"-(LATER-1)", 4}});
+    state.pass = 3; // the pass that reports
+    read_all({{"(LATER+1)*2", -4}, {"<(LATER+1)", 0, {150}}, {"-(LATER-1)", 4}});
+    read_all({{"(NOPE+1)*(LATER/0)", 0, {150, 105}}});
+}
+
 TEST(EvaluatorShortcut, AgreesAfterTheSpecialCharactersChange) {
     TestAssembler fast_assembler(3);
     TestAssembler reference_assembler(3);
