@@ -153,7 +153,8 @@ std::int32_t work_off_levels(AsmState& state, std::size_t count, Op* ops, unsign
             if (ops[k] == op) {
                 settle_slot(slots[kept]);
                 settle_slot(slots[k + 1]);
-                slots[kept].value = apply_operator(state, op, slots[kept].value, slots[k + 1].value);
+                slots[kept].value =
+                    apply_operator(state, op, slots[kept].value, slots[k + 1].value);
             } else {
                 ops[kept] = ops[k];
                 slots[++kept] = slots[k + 1];
@@ -173,8 +174,9 @@ std::int32_t work_off_levels(AsmState& state, std::size_t count, Op* ops, unsign
 // Inlined (as evaluate_levels is), so that the callers' term_value keeps what
 // it captures in registers.
 template <typename OpSource, typename TermValue>
-[[gnu::always_inline]] inline std::int32_t evaluate_segments(AsmState& state, std::size_t count, const OpSource* links,
-                               TermValue& term_value) {
+[[gnu::always_inline]] inline std::int32_t evaluate_segments(AsmState& state, std::size_t count,
+                                                             const OpSource* links,
+                                                             TermValue& term_value) {
     std::int32_t done[max_terms];
     std::size_t depth = 0;
     std::size_t first = 0;
@@ -223,8 +225,9 @@ template <typename OpSource, typename TermValue>
 // (operators, and with groups the segment ends) given_ops[0 .. count-2],
 // asking term_value for each term's value when an operation first uses it.
 template <typename OpSource, typename TermValue>
-[[gnu::always_inline]] inline std::int32_t evaluate_levels(AsmState& state, std::size_t count, const OpSource* given_ops,
-                             TermValue& term_value) {
+[[gnu::always_inline]] inline std::int32_t evaluate_levels(AsmState& state, std::size_t count,
+                                                           const OpSource* given_ops,
+                                                           TermValue& term_value) {
     Op ops[max_terms];
     unsigned present = 0;
     unsigned all_links = 0;

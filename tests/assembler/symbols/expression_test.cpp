@@ -354,9 +354,9 @@ std::string random_grouped_text(std::uint32_t& seed, char open, char close, int 
     static const Pieces operators = {
         {"+", "-", "*", "/", ".AND.", ".OR.", ".XOR.", ".SHL.", ".SHR.", "*-", "/-", "+-"},
         {" AND ", "&", "|", "<<", ">>", "--", "-+", " ", "-.AND.", ".", "-*", "**", "*+"}};
-    static const Pieces prefixes = {{"", "", "", "", "-", "-", "<", ">", "!", "^", "-<", ">^"},
-                                    {"<!", "-<!", "$", "X", "'A'", "*", "--", "<-", "+", " ",
-                                     "-^", "1"}};
+    static const Pieces prefixes = {
+        {"", "", "", "", "-", "-", "<", ">", "!", "^", "-<", ">^"},
+        {"<!", "-<!", "$", "X", "'A'", "*", "--", "<-", "+", " ", "-^", "1"}};
     static const Pieces besides = {{""}, {"X", "-", "'A'", "1", " ", "-*", "*"}};
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
