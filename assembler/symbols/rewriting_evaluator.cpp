@@ -291,12 +291,19 @@ EvalResult read_expression(AsmState& state, std::string_view text, bool shortcut
         if (readable && (round || groups)) {
             // One group around the whole text, with no bracket inside, is its content:
             // nothing stands beside it, and its value is the result.
-            readable = flat.size() >= 2 && flat.front() == open && flat.back() == close &&
-                       flat[flat.size() - 2] != '-';
-            if (readable) flat = flat.substr(1, flat.size() - 2);
-            for (std::size_t i = 0; readable && i < flat.size(); ++i) {
+            bool whole = flat.size() >= 2 && flat.front() == open && flat.back() == close &&
+                         flat[flat.size() - 2] != '-';
+            for (std::size_t i = 1; whole && i + 1 < flat.size(); ++i) {
                 char c = flat[i];
-                readable = c != '(' && c != ')' && c != open && c != close && !is_quote(c);
+                whole = c != '(' && c != ')' && c != open && c != close && !is_quote(c);
+            }
+            if (whole) {
+                flat = flat.substr(1, flat.size() - 2);
+            } else {
+                // Any other grouping: the groups as segments, read in the one walk.
+                if (read_group_tokens(state, classes, flat, tokens) == TokenRead::yes)
+                    return tokens_result(flat, !(spaces || spelled), tokens);
+                readable = false;
             }
         }
         if (readable && read_tokens(state, classes, flat, minus_or_pc || round || groups || spaces,

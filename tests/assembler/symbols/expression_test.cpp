@@ -137,6 +137,22 @@ TEST_F(Evaluator, ValuesAndReports) {
         {"3)", 0, {100}},
         {"(3", 0, {150}},
         {"1+", 1, {110}},
+        {"(A+B)*3-A", 32},
+        {"((A-B)*2+(B-1))/3", 2},
+        {"3*(1-5)", -12},
+        {"3-(1-5)", 7},
+        {"-(B-A)", 1},
+        {"<(W+2)", 0x36},
+        {"-<(W+2)", -0x36},
+        {">!(Y*2)", 0x68},
+        {"<(0-5)", 0, {150}}, // "<-5": a relative-label name
+        {"(A)(B)", 76},       // the two values side by side
+        {"(1)-.AND.2", 0, {110}},
+        {"(NOPE+1)*(2/0)", 0, {150, 105}},
+        {"('('+1)*2", 82},
+        {"(A AND B)|(C << 1)", 14},
+        {"(*-2)*2", 0xFFFC},
+        {"(1+2))", 0, {100}},
         // errors
         {"NOPE", 0, {150}},
         {"NOPE+1", 1, {150}},
@@ -322,6 +338,91 @@ TEST(EvaluatorShortcut, WholeExpressionsAgreeWithTheRewriting) {
     }
 }
 
+namespace {
+
+// Random texts with groups: operands joined by operators, some of them groups
+// with prefixes before them. Now and then a piece is an odd one (something
+// beside a group, a bracket of the other kind or left out, the pc, a spelled
+// operator, a quote), so that most texts are well formed and some are not.
+std::string random_grouped_text(std::uint32_t& seed, char open, char close, int depth = 0) {
+    struct Pieces {
+        std::vector<const char*> usual, odd;
+    };
+    static const Pieces operands = {
+        {"1", "2", "0", "X", "Y", "NOPE", "$1F", "%101", "'A'", "-2", "-Y", "<X", "2147483647"},
+        {"'('", "')'", "'{'", "*", "-", "+", "1X", "-2147483648", "@L", "\"\"", "'", "-*"}};
+    static const Pieces operators = {
+        {"+", "-", "*", "/", ".AND.", ".OR.", ".XOR.", ".SHL.", ".SHR.", "*-", "/-", "+-"},
+        {" AND ", "&", "|", "<<", ">>", "--", "-+", " ", "-.AND.", ".", "-*", "**", "*+"}};
+    static const Pieces prefixes = {
+        {"", "", "", "", "-", "-", "<", ">", "!", "^", "-<", ">^"},
+        {"<!", "-<!", "$", "X", "'A'", "*", "--", "<-", "+", " ", "-^", "1"}};
+    static const Pieces besides = {{""}, {"X", "-", "'A'", "1", " ", "-*", "*"}};
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    auto pick = [&](const Pieces& pieces) {
+        const std::vector<const char*>& from = next() % 20 == 0 ? pieces.odd : pieces.usual;
+        return std::string(from[next() % from.size()]);
+    };
+    auto bracket = [&](char wanted, char round) {
+        std::uint32_t roll = next() % 100;
+        if (roll == 0) return std::string();         // left out
+        if (roll == 1) return std::string(1, round); // the other kind
+        return std::string(1, wanted);
+    };
+    std::string text;
+    std::uint32_t count = 1 + next() % 3;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i > 0) text += pick(operators);
+        if (depth < 3 && next() % 5 < 2) {
+            text += pick(prefixes) + bracket(open, '(') +
+                    random_grouped_text(seed, open, close, depth + 1) + bracket(close, ')') +
+                    pick(besides);
+        } else {
+            text += pick(operands);
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(EvaluatorShortcut, GroupedExpressionsAgreeWithTheRewriting) {
+    TestAssembler fast_assembler(3);
+    TestAssembler reference_assembler(3);
+    prepare_for_comparison(fast_assembler);
+    prepare_for_comparison(reference_assembler);
+    // Round and curly brackets, as the bracket directive sets them; each pass
+    // reads the same texts, later ones from the cache.
+    for (auto [open, close] : {std::pair{'(', ')'}, {'{', '}'}}) {
+        for (AsmState* state : {&fast_assembler.state, &reference_assembler.state}) {
+            state->encoder.bracket_open = open;
+            state->encoder.bracket_close = close;
+        }
+        for (int pass = 1; pass <= 3; ++pass) {
+            fast_assembler.state.pass = pass;
+            reference_assembler.state.pass = pass;
+            std::uint32_t seed = 5;
+            for (int i = 0; i < 40000; ++i) {
+                std::string text = random_grouped_text(seed, open, close);
+                for (int reading = 0; reading < 2; ++reading) {
+                    EvalResult fast = evaluate_expression(fast_assembler.state, text);
+                    EvalResult reference =
+                        evaluate_expression_by_rewriting(reference_assembler.state, text);
+                    ASSERT_EQ(fast.value, reference.value) << text << " pass " << pass;
+                    ASSERT_EQ(fast.code, reference.code) << text;
+                    ASSERT_EQ(fast_assembler.console.str(), reference_assembler.console.str())
+                        << text << " pass " << pass;
+                    fast_assembler.console.str("");
+                    reference_assembler.console.str("");
+                }
+            }
+        }
+    }
+}
+
 TEST(EvaluatorCache, FollowsSymbolsModulesAndPasses) {
     TestAssembler assembler(1);
     AsmState& state = assembler.state;
@@ -354,6 +455,41 @@ TEST(EvaluatorCache, FollowsSymbolsModulesAndPasses) {
     EXPECT_EQ(evaluate_expression(state, "?L+1").value, 301);
     EXPECT_EQ(evaluate_expression(state, "@L+1").value,
               evaluate_expression_by_rewriting(state, "@L+1").value);
+}
+
+TEST(EvaluatorCache, GroupsFollowSymbolsAndPasses) {
+    TestAssembler assembler(1);
+    AsmState& state = assembler.state;
+    state.options.display_on = true;
+    auto define = [&](const char* name, std::int32_t value) {
+        SymbolRecord record;
+        record.name = name;
+        record.value = value;
+        define_symbol(state, record);
+    };
+    struct Reading {
+        const char* text;
+        std::int32_t value;
+        std::vector<int> errors = {};
+    };
+    auto read_all = [&](const std::vector<Reading>& readings) {
+        for (const Reading& reading : readings) {
+            SCOPED_TRACE(reading.text);
+            EXPECT_EQ(evaluate_expression(state, reading.text).value, reading.value);
+            EXPECT_EQ(reported_codes(assembler.console.str()), reading.errors);
+            assembler.console.str("");
+        }
+    };
+    read_all({{"(LATER+1)*2", 2}, {"<(LATER+1)", 1}, {"-(LATER-1)", 1}}); // silent in pass 1
+    define("LATER", 10);
+    read_all({{"(LATER+1)*2", 22}, {"<(LATER+1)", 11}, {"-(LATER-1)", -9}});
+    state.pass = 2;
+    read_all({{"(LATER+1)*2", 22}, {"<(LATER+1)", 11}, {"-(LATER-1)", -9}});
+    define("LATER", -3); // a new value in pass 2: "<-2" names a relative label
+    read_all({{"(LATER+1)*2", -4}, {"<(LATER+1)", 0}, {"-(LATER-1)", 4}});
+    state.pass = 3; // the pass that reports
+    read_all({{"(LATER+1)*2", -4}, {"<(LATER+1)", 0, {150}}, {"-(LATER-1)", 4}});
+    read_all({{"(NOPE+1)*(LATER/0)", 0, {150, 105}}});
 }
 
 TEST(EvaluatorShortcut, AgreesAfterTheSpecialCharactersChange) {
