@@ -326,7 +326,9 @@ struct MacroDefinition {
 
 struct MacroState {
     std::int16_t depth = 0;
-    std::array<MacroFrame, 15> frames;
+    // One for each open call level, up to 15; each holds 17 KB and is added
+    // by the first call that reaches its level.
+    std::vector<MacroFrame> frames;
     // By the record position of the definition.
     std::unordered_map<std::int32_t, MacroDefinition> definitions;
     // The label, opcode and operand of the statement read last, where

@@ -134,7 +134,9 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
         lines.position = return_position;
         return status;
     }
-    MacroFrame& frame = state.macros.frames[static_cast<std::size_t>(state.macros.depth)];
+    auto level = static_cast<std::size_t>(state.macros.depth);
+    if (state.macros.frames.size() <= level) state.macros.frames.resize(level + 1);
+    MacroFrame& frame = state.macros.frames[level];
     frame.return_position = return_position;
     frame.parameter_count = static_cast<std::uint8_t>(name_count);
     frame.call_statement = call_statement;
