@@ -169,15 +169,18 @@ std::uint8_t* record_to_write(AsmState& state, std::size_t count) {
 
 } // namespace
 
-void store_line_record(AsmState& state, const LineFields& fields) {
+namespace {
+
+// Writes the record of the fields at the line-store position.
+void write_record(AsmState& state, const FieldParts& fields) {
     LineStoreState& lines = state.lines;
     ++lines.statement_number;
     ++state.diagnostics.subline_number;
 
     // The text is the fields one after the other, cut at 255, with one blank
     // more to make its length even where there is room.
-    const ShortText* parts[field_count] = {&fields.label, &fields.opcode, &fields.operand,
-                                           &fields.comment};
+    const std::string_view parts[field_count] = {fields.label, fields.opcode, fields.operand,
+                                                 fields.comment};
     std::size_t text_size = std::min(fields.label.size() + fields.opcode.size() +
                                          fields.operand.size() + fields.comment.size(),
                                      ShortText::max_length);
@@ -193,13 +196,9 @@ void store_line_record(AsmState& state, const LineFields& fields) {
     char* text = reinterpret_cast<char*>(record + record_header_size);
     std::size_t filled = 0;
     for (int i = 0; i < field_count; ++i) {
-        const ShortText& field = *parts[i];
+        std::string_view field = parts[i];
         record[start_slots[i] + 1] = static_cast<std::uint8_t>(field.size());
-        if (field.empty()) {
-            record[start_slots[i]] = 0;
-            continue;
-        }
-        record[start_slots[i]] = static_cast<std::uint8_t>(filled + 1);
+        record[start_slots[i]] = field.empty() ? 0 : static_cast<std::uint8_t>(filled + 1);
         std::size_t count = std::min(field.size(), text_size - filled);
         copy_short(text + filled, field.data(), count);
         filled += count;
@@ -207,9 +206,75 @@ void store_line_record(AsmState& state, const LineFields& fields) {
     if (padded) text[filled] = ' ';
 
     lines.position += static_cast<std::int32_t>(size);
+    // Statements are numbered one after the other: the list mostly grows by
+    // the one entry.
     auto statement = static_cast<std::size_t>(lines.statement_number);
-    if (lines.sublines.size() <= statement) lines.sublines.resize(statement + 1);
+    if (lines.sublines.size() == statement) {
+        lines.sublines.push_back(state.diagnostics.subline_number);
+        return;
+    }
+    if (lines.sublines.size() < statement) lines.sublines.resize(statement + 1);
     lines.sublines[statement] = state.diagnostics.subline_number;
+}
+
+} // namespace
+
+void store_line_record(AsmState& state, const FieldParts& fields) {
+    write_record(state, fields);
+}
+
+void store_padded_fields(AsmState& state, const FieldParts& fields) {
+    LineStoreState& lines = state.lines;
+    std::size_t lengths[field_count] = {fields.label.size(), fields.opcode.size(),
+                                        fields.operand.size(), fields.comment.size()};
+    std::size_t text_size = lengths[0] + lengths[1] + lengths[2] + lengths[3];
+    std::size_t size = record_header_size + text_size +
+                       (text_size < ShortText::max_length ? text_size % 2 : 0);
+    std::size_t offset = kept_offset(lines);
+    // Elsewhere than in the kept block, with room for the moves past the
+    // record, the checked path writes it.
+    if (!block_kept(state) || offset + size + 16 > lines.block_size) [[unlikely]] {
+        write_record(state, fields);
+        return;
+    }
+    ++lines.statement_number;
+    ++state.diagnostics.subline_number;
+    std::uint8_t* record = lines.block + offset;
+    put_int32(record, state.diagnostics.line_number);
+    put_int32(record + 4, lines.statement_number);
+    record[keyword_slot] = fields.keyword_index;
+    record[text_length_slot] = static_cast<std::uint8_t>(size - record_header_size);
+    char* text = reinterpret_cast<char*>(record + record_header_size);
+    std::size_t filled = 0;
+    auto put = [&](int i, std::string_view field) {
+        record[start_slots[i]] = lengths[i] == 0 ? 0 : static_cast<std::uint8_t>(filled + 1);
+        record[start_slots[i] + 1] = static_cast<std::uint8_t>(lengths[i]);
+        // Usually one move: most fields are shorter than 16 bytes.
+        std::memcpy(text + filled, field.data(), 16);
+        for (std::size_t at = 16; at < lengths[i]; at += 16) [[unlikely]]
+            std::memcpy(text + filled + at, field.data() + at, 16);
+        filled += lengths[i];
+    };
+    put(0, fields.label);
+    put(1, fields.opcode);
+    put(2, fields.operand);
+    put(3, fields.comment);
+    // Past an even text, the blank lies outside the record.
+    text[text_size] = ' ';
+    lines.position += static_cast<std::int32_t>(size);
+    auto statement = static_cast<std::size_t>(lines.statement_number);
+    if (lines.sublines.size() == statement) {
+        lines.sublines.push_back(state.diagnostics.subline_number);
+        return;
+    }
+    if (lines.sublines.size() < statement) lines.sublines.resize(statement + 1);
+    lines.sublines[statement] = state.diagnostics.subline_number;
+}
+
+void store_line_record(AsmState& state, const LineFields& fields) {
+    store_line_record(state, FieldParts{fields.label.view(), fields.opcode.view(),
+                                        fields.operand.view(), fields.comment.view(),
+                                        fields.keyword_index});
 }
 
 namespace {

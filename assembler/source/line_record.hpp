@@ -36,7 +36,21 @@ struct StatementFields {
     std::uint8_t opcode_row = 0;
 };
 
+// A statement's fields as views of texts that hold them as the record keeps
+// them (upper-cased as split_fields gives them).
+struct FieldParts {
+    std::string_view label;
+    std::string_view opcode;
+    std::string_view operand;
+    std::string_view comment;
+    std::uint8_t keyword_index = 0;
+};
+
 void store_line_record(AsmState& state, const LineFields& fields);
+void store_line_record(AsmState& state, const FieldParts& fields);
+// As store_line_record, for fields no longer than 255 bytes together after
+// each of which 16 more bytes can be read (their values do not matter).
+void store_padded_fields(AsmState& state, const FieldParts& fields);
 // Reads the record at the line-store position and advances past it; sets the
 // line number and the statement's position within its line.
 void fetch_statement(AsmState& state, StatementFields& fields);
