@@ -101,9 +101,9 @@ std::size_t statement_separator(std::string_view text) {
 // The fields in their order in the record text, by the header slot of their
 // start; the length follows in the next slot.
 constexpr int field_count = 4;
-constexpr int start_slots[field_count] = {8, 10, 13, 15};
-constexpr int keyword_slot = 12;
-constexpr int text_length_slot = 17;
+constexpr const int (&start_slots)[field_count] = record_field_slots;
+constexpr int keyword_slot = record_keyword_slot;
+constexpr int text_length_slot = record_text_length_slot;
 
 // Cuts the fields of a record one after the other from its text. Their
 // starts follow from the lengths, and a field cut at 255 yields only its part
@@ -221,54 +221,6 @@ void write_record(AsmState& state, const FieldParts& fields) {
 
 void store_line_record(AsmState& state, const FieldParts& fields) {
     write_record(state, fields);
-}
-
-void store_padded_fields(AsmState& state, const FieldParts& fields) {
-    LineStoreState& lines = state.lines;
-    std::size_t lengths[field_count] = {fields.label.size(), fields.opcode.size(),
-                                        fields.operand.size(), fields.comment.size()};
-    std::size_t text_size = lengths[0] + lengths[1] + lengths[2] + lengths[3];
-    std::size_t size = record_header_size + text_size +
-                       (text_size < ShortText::max_length ? text_size % 2 : 0);
-    std::size_t offset = kept_offset(lines);
-    // Elsewhere than in the kept block, with room for the moves past the
-    // record, the checked path writes it.
-    if (!block_kept(state) || offset + size + 16 > lines.block_size) [[unlikely]] {
-        write_record(state, fields);
-        return;
-    }
-    ++lines.statement_number;
-    ++state.diagnostics.subline_number;
-    std::uint8_t* record = lines.block + offset;
-    put_int32(record, state.diagnostics.line_number);
-    put_int32(record + 4, lines.statement_number);
-    record[keyword_slot] = fields.keyword_index;
-    record[text_length_slot] = static_cast<std::uint8_t>(size - record_header_size);
-    char* text = reinterpret_cast<char*>(record + record_header_size);
-    std::size_t filled = 0;
-    auto put = [&](int i, std::string_view field) {
-        record[start_slots[i]] = lengths[i] == 0 ? 0 : static_cast<std::uint8_t>(filled + 1);
-        record[start_slots[i] + 1] = static_cast<std::uint8_t>(lengths[i]);
-        // Usually one move: most fields are shorter than 16 bytes.
-        std::memcpy(text + filled, field.data(), 16);
-        for (std::size_t at = 16; at < lengths[i]; at += 16) [[unlikely]]
-            std::memcpy(text + filled + at, field.data() + at, 16);
-        filled += lengths[i];
-    };
-    put(0, fields.label);
-    put(1, fields.opcode);
-    put(2, fields.operand);
-    put(3, fields.comment);
-    // Past an even text, the blank lies outside the record.
-    text[text_size] = ' ';
-    lines.position += static_cast<std::int32_t>(size);
-    auto statement = static_cast<std::size_t>(lines.statement_number);
-    if (lines.sublines.size() == statement) {
-        lines.sublines.push_back(state.diagnostics.subline_number);
-        return;
-    }
-    if (lines.sublines.size() < statement) lines.sublines.resize(statement + 1);
-    lines.sublines[statement] = state.diagnostics.subline_number;
 }
 
 void store_line_record(AsmState& state, const LineFields& fields) {

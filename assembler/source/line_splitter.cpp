@@ -102,7 +102,7 @@ LineSplitter::LineSplitter(std::string_view line) : line_(line.data()) {
     end_ = clear_end(blanks_, position_, size);
 }
 
-bool LineSplitter::split(SplitStatement& statement) {
+template <bool store> bool LineSplitter::split(SplitStatement& statement, AsmState* state) {
     std::size_t start = 0;
     std::size_t stop = 0;
     std::size_t comment = npos;
@@ -201,7 +201,11 @@ bool LineSplitter::split(SplitStatement& statement) {
     fields.operand = std::string_view(upper_ + operand, end - operand);
     fields.comment = std::string_view(line_ + comment_text, end_ - comment_text);
     statement.offset = start;
+    if constexpr (store) store_padded_fields(*state, fields);
     return true;
 }
+
+template bool LineSplitter::split<false>(SplitStatement& statement, AsmState* state);
+template bool LineSplitter::split<true>(SplitStatement& statement, AsmState* state);
 
 } // namespace vorn

@@ -35,12 +35,18 @@ class LineSplitter {
     // True for a line of blanks only.
     bool blank() const { return position_ == end_; }
     // The next statement of the line that is not empty; false after the last.
-    bool next(SplitStatement& statement) { return position_ < end_ && split(statement); }
+    bool next(SplitStatement& statement) {
+        return position_ < end_ && split<false>(statement, nullptr);
+    }
+    // As next, and stores the statement's record (store_padded_fields).
+    bool next(SplitStatement& statement, AsmState& state) {
+        return position_ < end_ && split<true>(statement, &state);
+    }
 
   private:
     static constexpr std::size_t mask_words = 4;
 
-    bool split(SplitStatement& statement);
+    template <bool store> bool split(SplitStatement& statement, AsmState* state);
 
     const char* line_;
     std::size_t position_; // the start of the rest of the line

@@ -237,8 +237,7 @@ int load_normal_line(AsmState& state, std::string_view physical_line, const Line
         note_statement_position(state, 1);
         return 0;
     }
-    while (splitter.next(statement)) {
-        store_padded_fields(state, statement.fields);
+    while (splitter.next(statement, state)) {
         unsigned column = statement_column(reader, statement.offset);
         if (statement.colonless_label && column > 1) column |= indented_label_mark;
         note_statement_position(state, column);
