@@ -17,13 +17,15 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// The first position in [from, end) whose bit is set (with flip, clear), or end.
-template <bool flip>
+// The first position in [from, end) whose bit is set (with flip, clear), or
+// end; single when end is at most 64, so that only the first word counts.
+template <bool flip, bool single>
 std::size_t next_bit(const std::uint64_t* mask, std::size_t from, std::size_t end) {
     if (from >= end) return end;
-    std::size_t word = from / 64;
+    std::size_t word = single ? 0 : from / 64;
     std::uint64_t bits = (flip ? ~mask[word] : mask[word]) >> (from % 64);
     if (bits != 0) return std::min(from + static_cast<std::size_t>(std::countr_zero(bits)), end);
+    if (single) return end;
     for (++word; word * 64 < end; ++word) {
         bits = flip ? ~mask[word] : mask[word];
         if (bits != 0)
@@ -32,22 +34,25 @@ std::size_t next_bit(const std::uint64_t* mask, std::size_t from, std::size_t en
     return end;
 }
 
+template <bool single>
 std::size_t next_set(const std::uint64_t* mask, std::size_t from, std::size_t end) {
-    return next_bit<false>(mask, from, end);
+    return next_bit<false, single>(mask, from, end);
 }
 
+template <bool single>
 std::size_t next_clear(const std::uint64_t* mask, std::size_t from, std::size_t end) {
-    return next_bit<true>(mask, from, end);
+    return next_bit<true, single>(mask, from, end);
 }
 
 // One past the last position in [from, end) whose bit is clear, or from.
+template <bool single>
 std::size_t clear_end(const std::uint64_t* mask, std::size_t from, std::size_t end) {
     if (end <= from) return from;
     std::size_t last = end - 1;
-    std::size_t word = last / 64;
+    std::size_t word = single ? 0 : last / 64;
     std::uint64_t bits = ~mask[word] & (~std::uint64_t{0} >> (63 - last % 64));
     while (bits == 0) {
-        if (word * 64 <= from) return from;
+        if (single || word * 64 <= from) return from;
         bits = ~mask[--word];
     }
     std::size_t found = word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(bits));
@@ -98,11 +103,21 @@ LineSplitter::LineSplitter(std::string_view line) : line_(line.data()) {
         blanks_[word] = blanks;
         marks_[word] = marks;
     }
-    position_ = next_clear(blanks_, 0, size);
-    end_ = clear_end(blanks_, position_, size);
+    if (size <= 64) {
+        position_ = next_clear<true>(blanks_, 0, size);
+        end_ = clear_end<true>(blanks_, position_, size);
+    } else {
+        position_ = next_clear<false>(blanks_, 0, size);
+        end_ = clear_end<false>(blanks_, position_, size);
+    }
 }
 
 template <bool store> bool LineSplitter::split(SplitStatement& statement, AsmState* state) {
+    return end_ <= 64 ? cut<store, true>(statement, state) : cut<store, false>(statement, state);
+}
+
+template <bool store, bool single>
+bool LineSplitter::cut(SplitStatement& statement, AsmState* state) {
     std::size_t start = 0;
     std::size_t stop = 0;
     std::size_t comment = npos;
@@ -117,17 +132,17 @@ template <bool store> bool LineSplitter::split(SplitStatement& statement, AsmSta
         // quotes starts the comment.
         bool separators = true;
         std::size_t separator = npos;
-        std::size_t at = next_set(marks_, start, end_);
+        std::size_t at = next_set<single>(marks_, start, end_);
         while (at < end_) {
             char c = line_[at];
             if (c == '"' || c == '\'') {
                 quoted = true;
-                std::size_t close = next_set(marks_, at + 1, end_);
+                std::size_t close = next_set<single>(marks_, at + 1, end_);
                 while (close < end_ && line_[close] != c) {
                     if (line_[close] == ';') separators = false;
-                    close = next_set(marks_, close + 1, end_);
+                    close = next_set<single>(marks_, close + 1, end_);
                 }
-                at = next_set(marks_, close + 1, end_);
+                at = next_set<single>(marks_, close + 1, end_);
                 continue;
             }
             if (c == ';') {
@@ -138,28 +153,28 @@ template <bool store> bool LineSplitter::split(SplitStatement& statement, AsmSta
                 separator = at;
                 break;
             }
-            at = next_set(marks_, at + 1, end_);
+            at = next_set<single>(marks_, at + 1, end_);
         }
         if (separator == npos) {
             stop = end_;
             position_ = end_;
         } else {
-            stop = clear_end(blanks_, start, separator);
-            position_ = next_clear(blanks_, separator + 1, end_);
+            stop = clear_end<single>(blanks_, start, separator);
+            position_ = next_clear<single>(blanks_, separator + 1, end_);
         }
     } while (stop == start);
 
     std::size_t end = stop;
     std::size_t comment_text = end_;
     if (comment != npos) {
-        comment_text = next_clear(blanks_, comment + 1, end_);
-        end = clear_end(blanks_, start, comment);
+        comment_text = next_clear<single>(blanks_, comment + 1, end_);
+        end = clear_end<single>(blanks_, start, comment);
     }
 
     // The first word is the opcode when it is a keyword or starts with ".",
     // else the label; "+" and "-" words are always labels.
     std::size_t word = start;
-    std::size_t word_end = next_set(blanks_, start, end);
+    std::size_t word_end = next_set<single>(blanks_, start, end);
     char first = word < end ? upper_[word] : 0;
     bool sign_label = first == '+' || first == '-';
     int keyword = sign_label ? 0 : lookup_keyword_padded(upper_ + word, word_end - word);
@@ -170,29 +185,29 @@ template <bool store> bool LineSplitter::split(SplitStatement& statement, AsmSta
         if (label_length > 0 && upper_[word_end - 1] == ':') --label_length;
         if (label_length > 0 && !sign_label) {
             // The word as it stands before any comment is cut off.
-            std::size_t raw_end = next_set(blanks_, start, stop);
+            std::size_t raw_end = next_set<single>(blanks_, start, stop);
             statement.colonless_label = line_[raw_end - 1] != ':';
         }
-        word = next_clear(blanks_, word_end, end);
-        word_end = next_set(blanks_, word, end);
+        word = next_clear<single>(blanks_, word_end, end);
+        word_end = next_set<single>(blanks_, word, end);
         keyword = lookup_keyword_padded(upper_ + word, word_end - word);
     }
     statement.fields.keyword_index = static_cast<std::uint8_t>(keyword);
 
     // The operand is upper-cased outside quotes: a quote opens a run that only
     // the same character closes, and the run keeps the bytes as they are.
-    std::size_t operand = next_clear(blanks_, word_end, end);
-    for (std::size_t at = quoted ? next_set(marks_, operand, end) : end; at < end;) {
+    std::size_t operand = next_clear<single>(blanks_, word_end, end);
+    for (std::size_t at = quoted ? next_set<single>(marks_, operand, end) : end; at < end;) {
         char c = line_[at];
         if (c != '"' && c != '\'') {
-            at = next_set(marks_, at + 1, end);
+            at = next_set<single>(marks_, at + 1, end);
             continue;
         }
-        std::size_t close = next_set(marks_, at + 1, end);
+        std::size_t close = next_set<single>(marks_, at + 1, end);
         while (close < end && line_[close] != c)
-            close = next_set(marks_, close + 1, end);
+            close = next_set<single>(marks_, close + 1, end);
         std::memcpy(upper_ + at + 1, line_ + at + 1, close - at - 1);
-        at = next_set(marks_, close + 1, end);
+        at = next_set<single>(marks_, close + 1, end);
     }
 
     FieldParts& fields = statement.fields;

@@ -47,6 +47,8 @@ class LineSplitter {
     static constexpr std::size_t mask_words = 4;
 
     template <bool store> bool split(SplitStatement& statement, AsmState* state);
+    // single: the line ends within the first 64 bytes.
+    template <bool store, bool single> bool cut(SplitStatement& statement, AsmState* state);
 
     const char* line_;
     std::size_t position_; // the start of the rest of the line
