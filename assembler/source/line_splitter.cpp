@@ -113,7 +113,48 @@ LineSplitter::LineSplitter(std::string_view line) : line_(line.data()) {
 }
 
 template <bool store> bool LineSplitter::split(SplitStatement& statement, AsmState* state) {
-    return end_ <= 64 ? cut<store, true>(statement, state) : cut<store, false>(statement, state);
+    // Most lines hold no mark: then the rest is one statement without a
+    // comment, which the plain cut splits.
+    if (end_ <= 64) {
+        if (next_set<true>(marks_, position_, end_) == end_)
+            return cut_plain<store, true>(statement, state);
+        return cut<store, true>(statement, state);
+    }
+    if (next_set<false>(marks_, position_, end_) == end_)
+        return cut_plain<store, false>(statement, state);
+    return cut<store, false>(statement, state);
+}
+
+template <bool store, bool single>
+bool LineSplitter::cut_plain(SplitStatement& statement, AsmState* state) {
+    std::size_t start = position_;
+    std::size_t end = end_;
+    position_ = end_;
+    // As cut does, where no ':' ends a label word.
+    std::size_t word = start;
+    std::size_t word_end = next_set<single>(blanks_, start, end);
+    char first = upper_[start];
+    bool sign_label = first == '+' || first == '-';
+    int keyword = sign_label ? 0 : lookup_keyword_padded(upper_ + word, word_end - word);
+    std::size_t label_length = 0;
+    statement.colonless_label = false;
+    if (sign_label || (keyword == 0 && first != '.')) {
+        label_length = word_end - word;
+        statement.colonless_label = !sign_label;
+        word = next_clear<single>(blanks_, word_end, end);
+        word_end = next_set<single>(blanks_, word, end);
+        keyword = lookup_keyword_padded(upper_ + word, word_end - word);
+    }
+    std::size_t operand = next_clear<single>(blanks_, word_end, end);
+    FieldParts& fields = statement.fields;
+    fields.label = std::string_view(upper_ + start, label_length);
+    fields.opcode = std::string_view(upper_ + word, word_end - word);
+    fields.operand = std::string_view(upper_ + operand, end - operand);
+    fields.comment = std::string_view(line_ + end, 0);
+    fields.keyword_index = static_cast<std::uint8_t>(keyword);
+    statement.offset = start;
+    if constexpr (store) store_padded_fields(*state, fields);
+    return true;
 }
 
 template <bool store, bool single>

@@ -49,6 +49,9 @@ class LineSplitter {
     template <bool store> bool split(SplitStatement& statement, AsmState* state);
     // single: the line ends within the first 64 bytes.
     template <bool store, bool single> bool cut(SplitStatement& statement, AsmState* state);
+    // As cut, for a rest of the line without marks.
+    template <bool store, bool single>
+    bool cut_plain(SplitStatement& statement, AsmState* state);
 
     const char* line_;
     std::size_t position_; // the start of the rest of the line
