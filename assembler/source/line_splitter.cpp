@@ -113,10 +113,12 @@ LineSplitter::LineSplitter(std::string_view line) : line_(line.data()) {
 }
 
 template <bool store> bool LineSplitter::split(SplitStatement& statement, AsmState* state) {
-    // Most lines hold no mark: then the rest is one statement without a
-    // comment, which the plain cut splits.
+    // Most lines hold no mark but the colon that ends a label word: then the
+    // rest is one statement without a comment, which the plain cut splits.
     if (end_ <= 64) {
-        if (next_set<true>(marks_, position_, end_) == end_)
+        std::size_t mark = next_set<true>(marks_, position_, end_);
+        if (mark == end_ || (line_[mark] == ':' && mark > position_ && line_[mark - 1] != ' ' &&
+                             next_set<true>(marks_, mark + 1, end_) == end_))
             return cut_plain<store, true>(statement, state);
         return cut<store, true>(statement, state);
     }
@@ -130,7 +132,7 @@ bool LineSplitter::cut_plain(SplitStatement& statement, AsmState* state) {
     std::size_t start = position_;
     std::size_t end = end_;
     position_ = end_;
-    // As cut does, where no ':' ends a label word.
+    // As cut does, where no comment follows.
     std::size_t word = start;
     std::size_t word_end = next_set<single>(blanks_, start, end);
     char first = upper_[start];
@@ -140,7 +142,9 @@ bool LineSplitter::cut_plain(SplitStatement& statement, AsmState* state) {
     statement.colonless_label = false;
     if (sign_label || (keyword == 0 && first != '.')) {
         label_length = word_end - word;
-        statement.colonless_label = !sign_label;
+        bool colon = upper_[word_end - 1] == ':';
+        if (colon) --label_length;
+        statement.colonless_label = label_length > 0 && !sign_label && !colon;
         word = next_clear<single>(blanks_, word_end, end);
         word_end = next_set<single>(blanks_, word, end);
         keyword = lookup_keyword_padded(upper_ + word, word_end - word);

@@ -49,7 +49,8 @@ class LineSplitter {
     template <bool store> bool split(SplitStatement& statement, AsmState* state);
     // single: the line ends within the first 64 bytes.
     template <bool store, bool single> bool cut(SplitStatement& statement, AsmState* state);
-    // As cut, for a rest of the line without marks.
+    // As cut, for a rest of the line whose only mark is a colon within or
+    // after a word.
     template <bool store, bool single>
     bool cut_plain(SplitStatement& statement, AsmState* state);
 
