@@ -112,23 +112,9 @@ LineSplitter::LineSplitter(std::string_view line) : line_(line.data()) {
     }
 }
 
-template <bool store> bool LineSplitter::split(SplitStatement& statement, AsmState* state) {
-    // Most lines hold no mark but the colon that ends a label word: then the
-    // rest is one statement without a comment, which the plain cut splits.
-    if (end_ <= 64) {
-        std::size_t mark = next_set<true>(marks_, position_, end_);
-        if (mark == end_ || (line_[mark] == ':' && mark > position_ && line_[mark - 1] != ' ' &&
-                             next_set<true>(marks_, mark + 1, end_) == end_))
-            return cut_plain<store, true>(statement, state);
-        return cut<store, true>(statement, state);
-    }
-    if (next_set<false>(marks_, position_, end_) == end_)
-        return cut_plain<store, false>(statement, state);
-    return cut<store, false>(statement, state);
-}
-
 template <bool store, bool single>
-bool LineSplitter::cut_plain(SplitStatement& statement, AsmState* state) {
+[[gnu::always_inline]] inline bool LineSplitter::cut_plain(SplitStatement& statement,
+                                                           AsmState* state) {
     std::size_t start = position_;
     std::size_t end = end_;
     position_ = end_;
@@ -159,6 +145,21 @@ bool LineSplitter::cut_plain(SplitStatement& statement, AsmState* state) {
     statement.offset = start;
     if constexpr (store) store_padded_fields(*state, fields);
     return true;
+}
+
+template <bool store> bool LineSplitter::split(SplitStatement& statement, AsmState* state) {
+    // Most lines hold no mark but the colon that ends a label word: then the
+    // rest is one statement without a comment, which the plain cut splits.
+    if (end_ <= 64) {
+        std::size_t mark = next_set<true>(marks_, position_, end_);
+        if (mark == end_ || (line_[mark] == ':' && mark > position_ && line_[mark - 1] != ' ' &&
+                             next_set<true>(marks_, mark + 1, end_) == end_))
+            return cut_plain<store, true>(statement, state);
+        return cut<store, true>(statement, state);
+    }
+    if (next_set<false>(marks_, position_, end_) == end_)
+        return cut_plain<store, false>(statement, state);
+    return cut<store, false>(statement, state);
 }
 
 template <bool store, bool single>
