@@ -331,6 +331,30 @@ extern constexpr std::array<std::uint8_t, three_letter_slots> three_letter_rows 
     return rows;
 }();
 
+namespace {
+
+// One bit for each pair of first two bytes of a name: most labels are found
+// to be no keyword by it, without hashing.
+constexpr std::array<std::uint64_t, 1024> keyword_pairs = [] {
+    std::array<std::uint64_t, 1024> pairs{};
+    for (std::size_t i = 1; i < keyword_count; ++i) {
+        std::string_view name = keyword_rows[i].name;
+        if (name.size() < 2) continue;
+        std::size_t pair = static_cast<std::size_t>(static_cast<unsigned char>(name[0])) << 8 |
+                           static_cast<unsigned char>(name[1]);
+        pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+    }
+    return pairs;
+}();
+
+bool may_be_keyword(const char* word) {
+    std::size_t pair = static_cast<std::size_t>(static_cast<unsigned char>(word[0])) << 8 |
+                       static_cast<unsigned char>(word[1]);
+    return (keyword_pairs[pair / 64] >> (pair % 64) & 1) != 0;
+}
+
+} // namespace
+
 int lookup_longer_keyword_padded(const char* word, std::size_t size) {
     if (size == 0) return 0;
     std::uint64_t head = load_bytes(word, 8);
@@ -349,7 +373,7 @@ int lookup_longer_keyword_padded(const char* word, std::size_t size) {
         }
         length = std::min(size, dot);
     }
-    if (length > max_word_length) return 0;
+    if (length > max_word_length || (length >= 2 && !may_be_keyword(word))) return 0;
     PackedWord packed;
     packed.head = keep_bytes(head, length);
     packed.tail = length > 8 ? keep_bytes(tail, length - 8) : 0;
