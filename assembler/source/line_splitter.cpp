@@ -61,8 +61,52 @@ std::size_t clear_end(const std::uint64_t* mask, std::size_t from, std::size_t e
 
 } // namespace
 
+namespace {
+
+// Classifies the sixteen bytes at bytes: their blanks and marks by bit, and
+// their upper-cased copy.
+[[gnu::always_inline]] inline void classify_chunk(const char* bytes, char* upper,
+                                                  unsigned& blank, unsigned& mark) {
+#if defined(__SSE2__)
+    __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    auto equal = [&](char c) { return _mm_cmpeq_epi8(in, _mm_set1_epi8(c)); };
+    __m128i marked = _mm_or_si128(_mm_or_si128(equal('"'), equal('\'')),
+                                  _mm_or_si128(_mm_or_si128(equal(';'), equal('\\')), equal(':')));
+    blank = static_cast<unsigned>(_mm_movemask_epi8(equal(' ')));
+    mark = static_cast<unsigned>(_mm_movemask_epi8(marked));
+    // Signed compares: a byte from 0x80 up is below 'a'.
+    __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(in, _mm_set1_epi8('a' - 1)),
+                                  _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), in));
+    __m128i upper_bytes = _mm_xor_si128(in, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(upper), upper_bytes);
+#else
+    blank = 0;
+    mark = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+        char c = bytes[i];
+        blank |= static_cast<unsigned>(c == ' ') << i;
+        mark |= static_cast<unsigned>(c == '"' || c == '\'' || c == ';' || c == '\\' || c == ':')
+                << i;
+        upper[i] = upper_char(c);
+    }
+#endif
+}
+
+} // namespace
+
 LineSplitter::LineSplitter(std::string_view line) : line_(line.data()) {
     std::size_t size = std::min(line.size(), ShortText::max_length);
+    if (size <= 16) {
+        // Most lines: one chunk.
+        unsigned blank = 0;
+        unsigned mark = 0;
+        classify_chunk(line_, upper_, blank, mark);
+        blanks_[0] = blank;
+        marks_[0] = mark;
+        position_ = next_clear<true>(blanks_, 0, size);
+        end_ = clear_end<true>(blanks_, position_, size);
+        return;
+    }
     // Sixteen bytes at a time; the masks of bytes past the line are not
     // looked at.
     for (std::size_t word = 0; word * 64 < size; ++word) {
@@ -71,32 +115,9 @@ LineSplitter::LineSplitter(std::string_view line) : line_(line.data()) {
         for (std::size_t part = 0; part < 4; ++part) {
             std::size_t at = word * 64 + part * 16;
             if (at >= size) break;
-            const char* bytes = line_ + at;
             unsigned blank = 0;
             unsigned mark = 0;
-#if defined(__SSE2__)
-            __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-            auto equal = [&](char c) { return _mm_cmpeq_epi8(in, _mm_set1_epi8(c)); };
-            __m128i marked = _mm_or_si128(_mm_or_si128(equal('"'), equal('\'')),
-                                          _mm_or_si128(_mm_or_si128(equal(';'), equal('\\')),
-                                                       equal(':')));
-            blank = static_cast<unsigned>(_mm_movemask_epi8(equal(' ')));
-            mark = static_cast<unsigned>(_mm_movemask_epi8(marked));
-            // Signed compares: a byte from 0x80 up is below 'a'.
-            __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(in, _mm_set1_epi8('a' - 1)),
-                                          _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), in));
-            __m128i upper = _mm_xor_si128(in, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(upper_ + at), upper);
-#else
-            for (unsigned i = 0; i < 16; ++i) {
-                char c = bytes[i];
-                blank |= static_cast<unsigned>(c == ' ') << i;
-                mark |= static_cast<unsigned>(c == '"' || c == '\'' || c == ';' || c == '\\' ||
-                                              c == ':')
-                        << i;
-                upper_[at + i] = upper_char(c);
-            }
-#endif
+            classify_chunk(line_ + at, upper_ + at, blank, mark);
             blanks |= std::uint64_t{blank} << (part * 16);
             marks |= std::uint64_t{mark} << (part * 16);
         }
