@@ -103,8 +103,10 @@ LineSplitter::LineSplitter(std::string_view line) : line_(line.data()) {
         classify_chunk(line_, upper_, blank, mark);
         blanks_[0] = blank;
         marks_[0] = mark;
-        position_ = next_clear<true>(blanks_, 0, size);
-        end_ = clear_end<true>(blanks_, position_, size);
+        // The first and after the last byte that is no blank.
+        unsigned kept = ~blank & ((1u << size) - 1);
+        position_ = kept == 0 ? size : static_cast<std::size_t>(std::countr_zero(kept));
+        end_ = kept == 0 ? size : 32 - static_cast<std::size_t>(std::countl_zero(kept));
         return;
     }
     // Sixteen bytes at a time; the masks of bytes past the line are not
