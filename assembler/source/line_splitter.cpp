@@ -127,8 +127,9 @@ LineSplitter::LineSplitter(std::string_view line) : line_(line.data()) {
         marks_[word] = marks;
     }
     if (size <= 64) {
-        position_ = next_clear<true>(blanks_, 0, size);
-        end_ = clear_end<true>(blanks_, position_, size);
+        std::uint64_t kept = ~blanks_[0] & (~std::uint64_t{0} >> (64 - size));
+        position_ = kept == 0 ? size : static_cast<std::size_t>(std::countr_zero(kept));
+        end_ = kept == 0 ? size : 64 - static_cast<std::size_t>(std::countl_zero(kept));
     } else {
         position_ = next_clear<false>(blanks_, 0, size);
         end_ = clear_end<false>(blanks_, position_, size);
