@@ -109,6 +109,25 @@ LineSplitter::LineSplitter(std::string_view line) : line_(line.data()) {
         end_ = kept == 0 ? size : 32 - static_cast<std::size_t>(std::countl_zero(kept));
         return;
     }
+    classify_longer(size);
+}
+
+void LineSplitter::classify_longer(std::size_t size) {
+    if (size <= 32) {
+        unsigned blank = 0;
+        unsigned mark = 0;
+        unsigned blank_high = 0;
+        unsigned mark_high = 0;
+        classify_chunk(line_, upper_, blank, mark);
+        classify_chunk(line_ + 16, upper_ + 16, blank_high, mark_high);
+        blank |= blank_high << 16;
+        blanks_[0] = blank;
+        marks_[0] = mark | mark_high << 16;
+        std::uint64_t kept = ~std::uint64_t{blank} & (~std::uint64_t{0} >> (64 - size));
+        position_ = kept == 0 ? size : static_cast<std::size_t>(std::countr_zero(kept));
+        end_ = kept == 0 ? size : 64 - static_cast<std::size_t>(std::countl_zero(kept));
+        return;
+    }
     // Sixteen bytes at a time; the masks of bytes past the line are not
     // looked at.
     for (std::size_t word = 0; word * 64 < size; ++word) {

@@ -46,6 +46,8 @@ class LineSplitter {
   private:
     static constexpr std::size_t mask_words = 4;
 
+    // The first constructor's work for a line of more than 16 bytes.
+    [[gnu::noinline]] void classify_longer(std::size_t size);
     template <bool store> bool split(SplitStatement& statement, AsmState* state);
     // single: the line ends within the first 64 bytes.
     template <bool store, bool single> bool cut(SplitStatement& statement, AsmState* state);
