@@ -99,7 +99,13 @@ inline constexpr int record_text_length_slot = 17;
     put(0, fields.label.data());
     put(1, fields.opcode.data());
     put(2, fields.operand.data());
-    put(3, fields.comment.data());
+    // Most statements have no comment.
+    if (lengths[3] != 0) {
+        put(3, fields.comment.data());
+    } else {
+        record[record_field_slots[3]] = 0;
+        record[record_field_slots[3] + 1] = 0;
+    }
     // Past an even text, the blank lies outside the record.
     text[text_size] = ' ';
     lines.position += static_cast<std::int32_t>(size);
