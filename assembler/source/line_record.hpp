@@ -96,10 +96,15 @@ inline constexpr int record_text_length_slot = 17;
             std::memcpy(text + filled + at, bytes + at, 16);
         filled += lengths[i];
     };
-    put(0, fields.label.data());
+    // Most statements have neither label nor comment: their moves are skipped.
+    if (lengths[0] != 0) {
+        put(0, fields.label.data());
+    } else {
+        record[record_field_slots[0]] = 0;
+        record[record_field_slots[0] + 1] = 0;
+    }
     put(1, fields.opcode.data());
     put(2, fields.operand.data());
-    // Most statements have no comment.
     if (lengths[3] != 0) {
         put(3, fields.comment.data());
     } else {

@@ -163,7 +163,8 @@ int load_file(AsmState& state, std::string_view name, bool fold_case, bool inclu
 // as in normal mode, and one that neither opens nor closes a block keeps the
 // mode (a block opened earlier on the same line stays open).
 int act_on_statement(AsmState& state, const SplitStatement& statement) {
-    const KeywordRow& row = keyword_row(statement.fields.keyword_index);
+    // The splitter gives only indices of rows.
+    const KeywordRow& row = keyword_rows[statement.fields.keyword_index];
     if (row.directive == Directive::include) {
         std::string_view operand = statement.fields.operand;
         ShortText name(strip_quotes(operand));
