@@ -134,7 +134,8 @@ int lookup_keyword(std::string_view word, int start_index = 0);
 // The first row by three letters A to Z: the mnemonics that most
 // statements start with, found without hashing.
 inline constexpr std::size_t keyword_letters = 26;
-inline constexpr std::size_t three_letter_slots = keyword_letters * keyword_letters * keyword_letters;
+inline constexpr std::size_t three_letter_slots =
+    keyword_letters * keyword_letters * keyword_letters;
 extern const std::array<std::uint8_t, three_letter_slots> three_letter_rows;
 
 constexpr bool is_keyword_letter(char c) {

@@ -224,9 +224,9 @@ void store_line_record(AsmState& state, const FieldParts& fields) {
 }
 
 void store_line_record(AsmState& state, const LineFields& fields) {
-    store_line_record(state, FieldParts{fields.label.view(), fields.opcode.view(),
-                                        fields.operand.view(), fields.comment.view(),
-                                        fields.keyword_index});
+    store_line_record(state,
+                      FieldParts{fields.label.view(), fields.opcode.view(), fields.operand.view(),
+                                 fields.comment.view(), fields.keyword_index});
 }
 
 namespace {

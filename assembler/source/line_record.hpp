@@ -49,6 +49,7 @@ struct FieldParts {
 
 void store_line_record(AsmState& state, const LineFields& fields);
 void store_line_record(AsmState& state, const FieldParts& fields);
+
 // The header slots of the fields (their start in the text from 1, 0 for an
 // empty one, then their length), of the keyword row and of the text length;
 // bytes 0 to 7 hold the line and the statement number.
@@ -59,20 +60,19 @@ inline constexpr int record_text_length_slot = 17;
 // As store_line_record, for fields no longer than 255 bytes together after
 // each of which (even an empty one) 16 more bytes can be read, whatever their
 // values. Inline for the loader's splitter, which stores every statement.
-[[gnu::always_inline]] inline void store_padded_fields(AsmState& state,
-                                                       const FieldParts& fields) {
+[[gnu::always_inline]] inline void store_padded_fields(AsmState& state, const FieldParts& fields) {
     LineStoreState& lines = state.lines;
     std::size_t lengths[4] = {fields.label.size(), fields.opcode.size(), fields.operand.size(),
                               fields.comment.size()};
     std::size_t text_size = lengths[0] + lengths[1] + lengths[2] + lengths[3];
-    std::size_t size = record_header_size + text_size +
-                       (text_size < ShortText::max_length ? text_size % 2 : 0);
+    std::size_t size =
+        record_header_size + text_size + (text_size < ShortText::max_length ? text_size % 2 : 0);
     // The kept block of the store, with room for the moves past the record;
     // elsewhere the checked path writes it. A negative position lies past
     // any block.
     std::size_t offset = static_cast<std::uint32_t>(lines.position);
-    bool kept = lines.block_generation == state.store.generation() &&
-                lines.block_handle == lines.handle;
+    bool kept =
+        lines.block_generation == state.store.generation() && lines.block_handle == lines.handle;
     if (!kept || offset + size + 16 > lines.block_size) [[unlikely]] {
         store_line_record(state, fields);
         return;
@@ -87,13 +87,12 @@ inline constexpr int record_text_length_slot = 17;
     char* text = reinterpret_cast<char*>(record + record_header_size);
     std::size_t filled = 0;
     auto put = [&](int i, const char* bytes) {
-        record[record_field_slots[i]] =
-            lengths[i] == 0 ? 0 : static_cast<std::uint8_t>(filled + 1);
+        record[record_field_slots[i]] = lengths[i] == 0 ? 0 : static_cast<std::uint8_t>(filled + 1);
         record[record_field_slots[i] + 1] = static_cast<std::uint8_t>(lengths[i]);
         // Usually one move: most fields are shorter than 16 bytes.
         std::memcpy(text + filled, bytes, 16);
-        for (std::size_t at = 16; at < lengths[i]; at += 16) [[unlikely]]
-            std::memcpy(text + filled + at, bytes + at, 16);
+        for (std::size_t at = 16; at < lengths[i]; at += 16)
+            [[unlikely]] std::memcpy(text + filled + at, bytes + at, 16);
         filled += lengths[i];
     };
     // Most statements have neither label nor comment: their moves are skipped.
@@ -124,6 +123,7 @@ inline constexpr int record_text_length_slot = 17;
         lines.sublines[statement] = state.diagnostics.subline_number;
     }
 }
+
 // Reads the record at the line-store position and advances past it; sets the
 // line number and the statement's position within its line.
 void fetch_statement(AsmState& state, StatementFields& fields);

@@ -65,8 +65,8 @@ namespace {
 
 // Classifies the sixteen bytes at bytes: their blanks and marks by bit, and
 // their upper-cased copy.
-[[gnu::always_inline]] inline void classify_chunk(const char* bytes, char* upper,
-                                                  unsigned& blank, unsigned& mark) {
+[[gnu::always_inline]] inline void classify_chunk(const char* bytes, char* upper, unsigned& blank,
+                                                  unsigned& mark) {
 #if defined(__SSE2__)
     __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     auto equal = [&](char c) { return _mm_cmpeq_epi8(in, _mm_set1_epi8(c)); };

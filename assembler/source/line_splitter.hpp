@@ -46,15 +46,14 @@ class LineSplitter {
   private:
     static constexpr std::size_t mask_words = 4;
 
-    // The first constructor's work for a line of more than 16 bytes.
+    // The constructor's work for a line of more than 16 bytes.
     [[gnu::noinline]] void classify_longer(std::size_t size);
     template <bool store> bool split(SplitStatement& statement, AsmState* state);
     // single: the line ends within the first 64 bytes.
     template <bool store, bool single> bool cut(SplitStatement& statement, AsmState* state);
-    // As cut, for a rest of the line whose only mark is a colon within or
-    // after a word.
-    template <bool store, bool single>
-    bool cut_plain(SplitStatement& statement, AsmState* state);
+    // As cut, for a rest of the line whose one mark, if any, is a colon
+    // after a byte that is no blank.
+    template <bool store, bool single> bool cut_plain(SplitStatement& statement, AsmState* state);
 
     const char* line_;
     std::size_t position_; // the start of the rest of the line

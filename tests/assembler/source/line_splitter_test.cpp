@@ -150,8 +150,9 @@ TEST(LineSplitter, AgreesOnGeneratedLines) {
 // lookup_keyword finds, for every name, with and without a size suffix, and
 // for words one byte longer or shorter.
 TEST(LineSplitter, PaddedKeywordLookupAgrees) {
-    std::vector<std::string> words = {"", "A", "AB", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP.W",
-                                      "ABCDEFGHIJKLMNOPQ", "LD.", "L.DA", "..W"};
+    std::vector<std::string> words = {
+        "",    "A",    "AB", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP.W", "ABCDEFGHIJKLMNOPQ",
+        "LD.", "L.DA", "..W"};
     for (int index = 1; index < keyword_count; ++index) {
         std::string name(keyword_row(index).name);
         for (const std::string& word : {name, name + ".W", name + ".", name + "Q",
