@@ -353,10 +353,39 @@ bool may_be_keyword(const char* word) {
     return (keyword_pairs[pair / 64] >> (pair % 64) & 1) != 0;
 }
 
+// The first row by "." and two or three letters A to Z: the short directives.
+constexpr std::array<std::uint8_t, keyword_letters* keyword_letters> dot_two_letter_rows = [] {
+    std::array<std::uint8_t, keyword_letters * keyword_letters> rows{};
+    for (std::size_t i = keyword_count - 1; i >= 1; --i) {
+        std::string_view name = keyword_rows[i].name;
+        if (name.size() == 3 && name[0] == '.' && is_keyword_letter(name[1]) &&
+            is_keyword_letter(name[2]))
+            rows[three_letter_slot('A', name[1], name[2])] = static_cast<std::uint8_t>(i);
+    }
+    return rows;
+}();
+
+constexpr std::array<std::uint8_t, three_letter_slots> dot_three_letter_rows = [] {
+    std::array<std::uint8_t, three_letter_slots> rows{};
+    for (std::size_t i = keyword_count - 1; i >= 1; --i) {
+        std::string_view name = keyword_rows[i].name;
+        if (name.size() == 4 && name[0] == '.' && is_keyword_letter(name[1]) &&
+            is_keyword_letter(name[2]) && is_keyword_letter(name[3]))
+            rows[three_letter_slot(name[1], name[2], name[3])] = static_cast<std::uint8_t>(i);
+    }
+    return rows;
+}();
+
 } // namespace
 
 int lookup_longer_keyword_padded(const char* word, std::size_t size) {
     if (size == 0) return 0;
+    if (word[0] == '.' && (size == 3 || size == 4) && is_keyword_letter(word[1]) &&
+        is_keyword_letter(word[2])) {
+        if (size == 3) return dot_two_letter_rows[three_letter_slot('A', word[1], word[2])];
+        if (is_keyword_letter(word[3]))
+            return dot_three_letter_rows[three_letter_slot(word[1], word[2], word[3])];
+    }
     std::uint64_t head = load_bytes(word, 8);
     std::uint64_t tail = load_bytes(word + 8, 8);
     std::size_t length = size;
