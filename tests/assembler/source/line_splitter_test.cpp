@@ -10,6 +10,7 @@
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
 #include "source/source_positions.hpp"
+#include "support/test_support.hpp"
 
 namespace vorn {
 
@@ -70,6 +71,27 @@ void expect_same_split(std::string_view line) {
         EXPECT_EQ(by_the_line_splitter(line, slack), expected) << '"' << line << '"';
 }
 
+// Lines of the characters that the cutting looks at, at random places.
+std::vector<std::string> generated_lines(int count) {
+    const std::string alphabet = "  ;:\\'\"+-.aZlLdDA#$,1\t";
+    const char* words[] = {"lda", "LDA.W", ".db", ".include", "x:", "nop", "rep", ".END"};
+    std::mt19937 random(12345);
+    std::vector<std::string> lines;
+    for (int n = 0; n < count; ++n) {
+        std::string line;
+        std::size_t length = random() % 2 == 0 ? random() % 24 : random() % 256;
+        while (line.size() < length) {
+            if (random() % 5 == 0)
+                line += words[random() % std::size(words)];
+            else
+                line += alphabet[random() % alphabet.size()];
+        }
+        line.resize(std::min<std::size_t>(line.size(), 255));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST(LineSplitter, AgreesWithCutStatementAndSplitFields) {
@@ -127,23 +149,67 @@ TEST(LineSplitter, AgreesWithCutStatementAndSplitFields) {
     }
 }
 
-// Lines of the characters that the cutting looks at, at random places.
 TEST(LineSplitter, AgreesOnGeneratedLines) {
-    const std::string alphabet = "  ;:\\'\"+-.aZlLdDA#$,1\t";
-    const char* words[] = {"lda", "LDA.W", ".db", ".include", "x:", "nop", "rep", ".END"};
-    std::mt19937 random(12345);
-    for (int n = 0; n < 20000; ++n) {
-        std::string line;
-        std::size_t length = random() % 2 == 0 ? random() % 24 : random() % 256;
-        while (line.size() < length) {
-            if (random() % 5 == 0)
-                line += words[random() % std::size(words)];
-            else
-                line += alphabet[random() % alphabet.size()];
-        }
-        line.resize(std::min<std::size_t>(line.size(), 255));
+    for (const std::string& line : generated_lines(20000))
         expect_same_split(line);
+}
+
+// The records the splitter stores are those of split_fields and
+// store_line_record, in the middle of the store and where they end at any
+// place in the last 20 bytes of it, with the numbers they count.
+TEST(LineSplitter, StoresTheSameRecords) {
+    TestAssembler split_test(1);
+    TestAssembler fields_test(1);
+    AsmState& split_state = split_test.state;
+    AsmState& fields_state = fields_test.state;
+    auto block_size =
+        static_cast<std::int32_t>(split_state.store.block_size(split_state.lines.handle));
+    auto by_fields = [&](std::string_view line) {
+        fields_state.diagnostics.subline_number = 0;
+        std::string_view rest = trim_right_view(trim_left_view(line));
+        while (!rest.empty()) {
+            std::string_view cut = cut_statement(rest);
+            if (!cut.empty()) store_line_record(fields_state, split_fields(cut));
+        }
+    };
+    auto bytes = [](AsmState& state, std::int32_t start) {
+        const std::uint8_t* block = state.store.block_data(state.lines.handle);
+        return std::string(reinterpret_cast<const char*>(block) + start,
+                           static_cast<std::size_t>(state.lines.position - start));
+    };
+    std::vector<std::string> lines = generated_lines(2000);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        std::string padded = lines[n] + std::string(line_slack, ';');
+        std::string_view line(padded.data(), lines[n].size());
+        std::int32_t start = fields_state.lines.position;
+        if (n % 2 == 1) {
+            // Once more, ending near the end of the store: measured first.
+            std::int32_t statements = fields_state.lines.statement_number;
+            std::size_t sublines = fields_state.lines.sublines.size();
+            by_fields(line);
+            fields_state.lines.statement_number = statements;
+            fields_state.lines.sublines.resize(sublines);
+            std::int32_t size = fields_state.lines.position - start;
+            start = block_size - size - static_cast<std::int32_t>(n % 20);
+            fields_state.lines.position = start;
+        }
+        split_state.lines.position = start;
+        by_fields(line);
+        split_state.diagnostics.subline_number = 0;
+        LineSplitter splitter(line);
+        SplitStatement statement;
+        while (splitter.next(statement, split_state)) {
+        }
+        ASSERT_EQ(split_state.lines.position, fields_state.lines.position) << line;
+        EXPECT_EQ(bytes(split_state, start), bytes(fields_state, start)) << line;
+        // The next line follows in the middle again.
+        if (n % 2 == 1) {
+            split_state.lines.position = static_cast<std::int32_t>(n) * 8;
+            fields_state.lines.position = static_cast<std::int32_t>(n) * 8;
+        }
     }
+    EXPECT_EQ(split_state.lines.statement_number, fields_state.lines.statement_number);
+    EXPECT_EQ(split_state.lines.sublines, fields_state.lines.sublines);
 }
 
 // The splitter's lookup of a word with readable bytes after it finds what
