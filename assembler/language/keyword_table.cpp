@@ -302,6 +302,119 @@ int lookup_keyword(std::string_view word, int start_index) {
     return 0;
 }
 
+namespace {
+
+// The bytes of the word shifted out past length (at most 8) cleared.
+std::uint64_t keep_bytes(std::uint64_t bytes, std::size_t length) {
+    return length >= 8 ? bytes : bytes & ((std::uint64_t{1} << (8 * length)) - 1);
+}
+
+// The high bit of each byte that equals c.
+std::uint64_t bytes_equal(std::uint64_t bytes, char c) {
+    constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7Fu;
+    std::uint64_t x = bytes ^ (static_cast<std::uint8_t>(c) * 0x0101010101010101u);
+    return ~(((x & low_bits) + low_bits) | x) & ~low_bits;
+}
+
+} // namespace
+
+extern constexpr std::array<std::uint8_t, three_letter_slots> three_letter_rows = [] {
+    std::array<std::uint8_t, three_letter_slots> rows{};
+    for (std::size_t i = 1; i < keyword_count; ++i) {
+        std::string_view name = keyword_rows[i].name;
+        if (name.size() != 3 || !is_keyword_letter(name[0]) || !is_keyword_letter(name[1]) ||
+            !is_keyword_letter(name[2]))
+            continue;
+        std::uint8_t& row = rows[three_letter_slot(name[0], name[1], name[2])];
+        if (row == 0) row = static_cast<std::uint8_t>(i);
+    }
+    return rows;
+}();
+
+namespace {
+
+// One bit for each pair of first two bytes of a name: most labels are found
+// to be no keyword by it, without hashing.
+constexpr std::array<std::uint64_t, 1024> keyword_pairs = [] {
+    std::array<std::uint64_t, 1024> pairs{};
+    for (std::size_t i = 1; i < keyword_count; ++i) {
+        std::string_view name = keyword_rows[i].name;
+        if (name.size() < 2) continue;
+        std::size_t pair = static_cast<std::size_t>(static_cast<unsigned char>(name[0])) << 8 |
+                           static_cast<unsigned char>(name[1]);
+        pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+    }
+    return pairs;
+}();
+
+bool may_be_keyword(const char* word) {
+    std::size_t pair = static_cast<std::size_t>(static_cast<unsigned char>(word[0])) << 8 |
+                       static_cast<unsigned char>(word[1]);
+    return (keyword_pairs[pair / 64] >> (pair % 64) & 1) != 0;
+}
+
+// The first row by "." and two or three letters A to Z: the short directives.
+constexpr std::array<std::uint8_t, keyword_letters* keyword_letters> dot_two_letter_rows = [] {
+    std::array<std::uint8_t, keyword_letters * keyword_letters> rows{};
+    for (std::size_t i = keyword_count - 1; i >= 1; --i) {
+        std::string_view name = keyword_rows[i].name;
+        if (name.size() == 3 && name[0] == '.' && is_keyword_letter(name[1]) &&
+            is_keyword_letter(name[2]))
+            rows[three_letter_slot('A', name[1], name[2])] = static_cast<std::uint8_t>(i);
+    }
+    return rows;
+}();
+
+constexpr std::array<std::uint8_t, three_letter_slots> dot_three_letter_rows = [] {
+    std::array<std::uint8_t, three_letter_slots> rows{};
+    for (std::size_t i = keyword_count - 1; i >= 1; --i) {
+        std::string_view name = keyword_rows[i].name;
+        if (name.size() == 4 && name[0] == '.' && is_keyword_letter(name[1]) &&
+            is_keyword_letter(name[2]) && is_keyword_letter(name[3]))
+            rows[three_letter_slot(name[1], name[2], name[3])] = static_cast<std::uint8_t>(i);
+    }
+    return rows;
+}();
+
+} // namespace
+
+int lookup_longer_keyword_padded(const char* word, std::size_t size) {
+    if (size == 0) return 0;
+    if (word[0] == '.' && (size == 3 || size == 4) && is_keyword_letter(word[1]) &&
+        is_keyword_letter(word[2])) {
+        if (size == 3) return dot_two_letter_rows[three_letter_slot('A', word[1], word[2])];
+        if (is_keyword_letter(word[3]))
+            return dot_three_letter_rows[three_letter_slot(word[1], word[2], word[3])];
+    }
+    std::uint64_t head = load_bytes(word, 8);
+    std::uint64_t tail = load_bytes(word + 8, 8);
+    std::size_t length = size;
+    if (word[0] != '.') {
+        // The first "." after the first byte, within the first 17.
+        std::uint64_t dots = bytes_equal(head, '.') & ~std::uint64_t{0xFF};
+        std::size_t dot = 16;
+        if (dots != 0) {
+            dot = static_cast<std::size_t>(std::countr_zero(dots)) / 8;
+        } else if ((dots = bytes_equal(tail, '.')) != 0) {
+            dot = 8 + static_cast<std::size_t>(std::countr_zero(dots)) / 8;
+        } else if (word[16] != '.') {
+            dot = 17;
+        }
+        length = std::min(size, dot);
+    }
+    if (length > max_word_length || (length >= 2 && !may_be_keyword(word))) return 0;
+    PackedWord packed;
+    packed.head = keep_bytes(head, length);
+    packed.tail = length > 8 ? keep_bytes(tail, length - 8) : 0;
+    packed.length = length;
+    for (std::size_t slot = keyword_hash(packed); hash_slots[slot] != 0;
+         slot = (slot + 1) & (hash_size - 1)) {
+        int index = hash_slots[slot];
+        if (packed_names[static_cast<std::size_t>(index)] == packed) return index;
+    }
+    return 0;
+}
+
 int keyword_of_rewritten_opcode(int keyword_index, std::string_view opcode) {
     const KeywordRow& row = keyword_row(keyword_index);
     int index = lookup_keyword(is_instruction(row.group) ? opcode.substr(0, 3) : opcode);

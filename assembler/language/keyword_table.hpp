@@ -131,6 +131,35 @@ inline const KeywordRow& keyword_row(int index) {
 // with any size suffix removed (a "." after the first character starts it);
 // 0 when none.
 int lookup_keyword(std::string_view word, int start_index = 0);
+// The first row by three letters A to Z: the mnemonics that most
+// statements start with, found without hashing.
+inline constexpr std::size_t keyword_letters = 26;
+inline constexpr std::size_t three_letter_slots =
+    keyword_letters * keyword_letters * keyword_letters;
+extern const std::array<std::uint8_t, three_letter_slots> three_letter_rows;
+
+constexpr bool is_keyword_letter(char c) {
+    return static_cast<unsigned char>(c - 'A') < keyword_letters;
+}
+
+constexpr std::size_t three_letter_slot(char a, char b, char c) {
+    return (static_cast<std::size_t>(a - 'A') * keyword_letters +
+            static_cast<std::size_t>(b - 'A')) *
+               keyword_letters +
+           static_cast<std::size_t>(c - 'A');
+}
+
+// lookup_keyword_padded for the words that are not three letters.
+int lookup_longer_keyword_padded(const char* word, std::size_t size);
+
+// As lookup_keyword from 0, for a word of size bytes after which 16 more
+// bytes can be read (their values do not matter).
+inline int lookup_keyword_padded(const char* word, std::size_t size) {
+    if ((size == 3 || (size > 3 && word[3] == '.')) && is_keyword_letter(word[0]) &&
+        is_keyword_letter(word[1]) && is_keyword_letter(word[2]))
+        return three_letter_rows[three_letter_slot(word[0], word[1], word[2])];
+    return lookup_longer_keyword_padded(word, size);
+}
 
 // The row that names an opcode field rewritten by macro parameters, while the
 // statement keeps the class of its stored row (keyword_index): the row of the

@@ -101,9 +101,9 @@ std::size_t statement_separator(std::string_view text) {
 // The fields in their order in the record text, by the header slot of their
 // start; the length follows in the next slot.
 constexpr int field_count = 4;
-constexpr int start_slots[field_count] = {8, 10, 13, 15};
-constexpr int keyword_slot = 12;
-constexpr int text_length_slot = 17;
+constexpr const int (&start_slots)[field_count] = record_field_slots;
+constexpr int keyword_slot = record_keyword_slot;
+constexpr int text_length_slot = record_text_length_slot;
 
 // Cuts the fields of a record one after the other from its text. Their
 // starts follow from the lengths, and a field cut at 255 yields only its part
@@ -169,15 +169,18 @@ std::uint8_t* record_to_write(AsmState& state, std::size_t count) {
 
 } // namespace
 
-void store_line_record(AsmState& state, const LineFields& fields) {
+namespace {
+
+// Writes the record of the fields at the line-store position.
+void write_record(AsmState& state, const FieldParts& fields) {
     LineStoreState& lines = state.lines;
     ++lines.statement_number;
     ++state.diagnostics.subline_number;
 
     // The text is the fields one after the other, cut at 255, with one blank
     // more to make its length even where there is room.
-    const ShortText* parts[field_count] = {&fields.label, &fields.opcode, &fields.operand,
-                                           &fields.comment};
+    const std::string_view parts[field_count] = {fields.label, fields.opcode, fields.operand,
+                                                 fields.comment};
     std::size_t text_size = std::min(fields.label.size() + fields.opcode.size() +
                                          fields.operand.size() + fields.comment.size(),
                                      ShortText::max_length);
@@ -193,13 +196,9 @@ void store_line_record(AsmState& state, const LineFields& fields) {
     char* text = reinterpret_cast<char*>(record + record_header_size);
     std::size_t filled = 0;
     for (int i = 0; i < field_count; ++i) {
-        const ShortText& field = *parts[i];
+        std::string_view field = parts[i];
         record[start_slots[i] + 1] = static_cast<std::uint8_t>(field.size());
-        if (field.empty()) {
-            record[start_slots[i]] = 0;
-            continue;
-        }
-        record[start_slots[i]] = static_cast<std::uint8_t>(filled + 1);
+        record[start_slots[i]] = field.empty() ? 0 : static_cast<std::uint8_t>(filled + 1);
         std::size_t count = std::min(field.size(), text_size - filled);
         copy_short(text + filled, field.data(), count);
         filled += count;
@@ -207,9 +206,27 @@ void store_line_record(AsmState& state, const LineFields& fields) {
     if (padded) text[filled] = ' ';
 
     lines.position += static_cast<std::int32_t>(size);
+    // Statements are numbered one after the other: the list mostly grows by
+    // the one entry.
     auto statement = static_cast<std::size_t>(lines.statement_number);
-    if (lines.sublines.size() <= statement) lines.sublines.resize(statement + 1);
+    if (lines.sublines.size() == statement) {
+        lines.sublines.push_back(state.diagnostics.subline_number);
+        return;
+    }
+    if (lines.sublines.size() < statement) lines.sublines.resize(statement + 1);
     lines.sublines[statement] = state.diagnostics.subline_number;
+}
+
+} // namespace
+
+void store_line_record(AsmState& state, const FieldParts& fields) {
+    write_record(state, fields);
+}
+
+void store_line_record(AsmState& state, const LineFields& fields) {
+    store_line_record(state,
+                      FieldParts{fields.label.view(), fields.opcode.view(), fields.operand.view(),
+                                 fields.comment.view(), fields.keyword_index});
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "source/loader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -14,7 +15,12 @@
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
 #include "source/line_record.hpp"
+#include "source/line_splitter.hpp"
 #include "source/source_positions.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -24,13 +30,16 @@ constexpr int max_include_depth = 16;
 
 // Reads physical lines from a byte file: LF, CR LF and lone CR end a line, and
 // so does the end of the file. A line longer than 255 bytes is cut there, and
-// then its tabs are expanded.
+// then its tabs are expanded. After each line, line_slack more bytes can be
+// read, for the splitter.
 class LineReader {
   public:
-    explicit LineReader(ByteFile& file) : file_(file), buffer_(new char[buffer_size]) {}
+    explicit LineReader(ByteFile& file)
+        : file_(file), buffer_(new char[buffer_size + line_slack]()) {}
 
     // The next line, valid until the next call; false at the end of the file.
     bool next(std::string_view& line) {
+        expanded_now_ = false;
         if (after_cr_) {
             after_cr_ = false;
             if (position_ == filled_) refill();
@@ -44,7 +53,7 @@ class LineReader {
                                     std::min(end - position_, ShortText::max_length));
             bool tabs = next_tab_ < end;
             end_line_at(end);
-            if (tabs) line = expand(line);
+            if (tabs) line = padded(expand(line));
             return true;
         }
         // A line that runs past the buffer is collected in a copy.
@@ -61,17 +70,33 @@ class LineReader {
         }
         line = spill_.view();
         if (line.find('\t') != std::string_view::npos) line = expand(line);
+        line = padded(line);
         return true;
     }
 
     // For a line next returned: whether its tabs were expanded, and then the
     // line as it was read.
-    bool expanded(std::string_view line) const { return line.data() == expanded_.data(); }
+    bool expanded() const { return expanded_now_; }
     std::string_view raw() const { return raw_; }
 
   private:
     // The first LF or CR from position_ on, or filled_.
-    std::size_t line_end() const { return find(position_, next_cr_, '\n'); }
+    std::size_t line_end() const {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: a line is mostly shorter, and the buffer
+        // has line_slack bytes past its end.
+        const __m128i newline = _mm_set1_epi8('\n');
+        for (std::size_t at = position_; at < next_cr_; at += 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer_.get() + at));
+            auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline)));
+            if (hits != 0)
+                return std::min(at + static_cast<std::size_t>(std::countr_zero(hits)), next_cr_);
+        }
+        return next_cr_;
+#else
+        return find(position_, next_cr_, '\n');
+#endif
+    }
 
     // Steps over the line end at end; an LF right after a CR is skipped on the next call.
     void end_line_at(std::size_t end) {
@@ -86,7 +111,14 @@ class LineReader {
     std::string_view expand(std::string_view line) {
         raw_ = line;
         expanded_ = expand_tabs(line);
+        expanded_now_ = true;
         return expanded_.view();
+    }
+
+    // The line copied where line_slack bytes follow it.
+    std::string_view padded(std::string_view line) {
+        std::memcpy(padded_, line.data(), line.size());
+        return std::string_view(padded_, line.size());
     }
 
     std::size_t find(std::size_t from, std::size_t to, char c) const {
@@ -117,9 +149,11 @@ class LineReader {
     std::size_t next_tab_ = 0;
     bool after_cr_ = false;
     bool at_end_ = false;
+    bool expanded_now_ = false;
     ShortText spill_;
     ShortText expanded_;
     std::string_view raw_;
+    char padded_[ShortText::max_length + line_slack] = {};
 };
 
 int load_file(AsmState& state, std::string_view name, bool fold_case, bool included);
@@ -128,13 +162,15 @@ int load_file(AsmState& state, std::string_view name, bool fold_case, bool inclu
 // The loader reads a macro body as plain lines, so each statement is taken
 // as in normal mode, and one that neither opens nor closes a block keeps the
 // mode (a block opened earlier on the same line stays open).
-int act_on_statement(AsmState& state, const LineFields& fields) {
-    const KeywordRow& row = keyword_row(fields.keyword_index);
+int act_on_statement(AsmState& state, const SplitStatement& statement) {
+    // The splitter gives only indices of rows.
+    const KeywordRow& row = keyword_rows[statement.fields.keyword_index];
     if (row.directive == Directive::include) {
-        ShortText name(strip_quotes(fields.operand));
+        std::string_view operand = statement.fields.operand;
+        ShortText name(strip_quotes(operand));
         if (state.lines.include_depth < max_include_depth) {
             ++state.lines.include_depth;
-            if (load_file(state, name, !starts_quoted(fields.operand), true) == -1) {
+            if (load_file(state, name, !starts_quoted(operand), true) == -1) {
                 state.console << "error reading " << name.view() << ".\n";
                 return -1;
             }
@@ -188,32 +224,25 @@ void store_block_line(AsmState& state, std::string_view line) {
 }
 
 // The column of a statement that is a part of the physical line.
-unsigned statement_column(std::string_view physical_line, const LineReader& reader,
-                          std::string_view statement) {
-    auto offset = static_cast<std::size_t>(statement.data() - physical_line.data());
-    if (!reader.expanded(physical_line)) return static_cast<unsigned>(offset + 1);
+unsigned statement_column(const LineReader& reader, std::size_t offset) {
+    if (!reader.expanded()) return static_cast<unsigned>(offset + 1);
     return raw_column(reader.raw(), offset);
 }
 
-int load_normal_line(AsmState& state, std::string_view physical_line, const LineReader& reader) {
-    std::string_view line = trim_right_view(trim_left_view(physical_line));
+int load_normal_line(AsmState& state, std::string_view physical_line, const LineReader& reader,
+                     SplitStatement& statement) {
+    LineSplitter splitter(physical_line);
     state.diagnostics.subline_number = 0;
-    if (line.empty()) {
-        static const LineFields no_fields{};
-        store_line_record(state, no_fields);
+    if (splitter.blank()) {
+        store_line_record(state, FieldParts{});
         note_statement_position(state, 1);
         return 0;
     }
-    while (!line.empty()) {
-        std::string_view statement = cut_statement(line);
-        if (statement.empty()) continue;
-        LineFields fields = split_fields(statement);
-        store_line_record(state, fields);
-        unsigned column = statement_column(physical_line, reader, statement);
-        if (!fields.label.empty() && column > 1 && indented_label_word(statement, fields.label))
-            column |= indented_label_mark;
+    while (splitter.next(statement, state)) {
+        unsigned column = statement_column(reader, statement.offset);
+        if (statement.colonless_label && column > 1) column |= indented_label_mark;
         note_statement_position(state, column);
-        if (act_on_statement(state, fields) == -1) return -1;
+        if (act_on_statement(state, statement) == -1) return -1;
     }
     if (state.block_mode == block_modes::script) store_block_line(state, "");
     return 0;
@@ -226,7 +255,8 @@ void load_block_statement_line(AsmState& state, std::string_view physical_line,
     if (line.empty()) return;
     LineFields fields = split_fields(line);
     store_line_record(state, fields);
-    note_statement_position(state, statement_column(physical_line, reader, line));
+    auto offset = static_cast<std::size_t>(line.data() - physical_line.data());
+    note_statement_position(state, statement_column(reader, offset));
     state.block_mode = block_mode_after(keyword_row(fields.keyword_index), state.block_mode);
 }
 
@@ -265,6 +295,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case, bool inclu
     sources.line = 0;
 
     LineReader reader(*file);
+    SplitStatement statement;
     std::string_view line;
     int result = 0;
     while (reader.next(line)) {
@@ -273,7 +304,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case, bool inclu
         switch (state.block_mode) {
         case block_modes::normal:
         case block_modes::macro_body:
-            result = load_normal_line(state, line, reader);
+            result = load_normal_line(state, line, reader, statement);
             break;
         case block_modes::comment:
         case block_modes::script:
