@@ -23,6 +23,7 @@
 #include "base/output_file.hpp"
 #include "base/short_text.hpp"
 #include "base/work_limits.hpp"
+#include "base/zeroed_memory.hpp"
 
 namespace vorn {
 
@@ -176,7 +177,7 @@ struct EvalCacheState {
     // fixed size that are added as needed, so that entries never move. A
     // chunk is not cleared: an entry's bytes are all written before they are
     // read.
-    std::vector<std::unique_ptr<std::uint8_t[]>> pool;
+    std::vector<ZeroedMemory> pool;
     std::size_t pool_size = 0;
     std::uint32_t entries = 0;
     // Each pass reads the texts in the order of the one before: the entry after
@@ -223,13 +224,10 @@ struct StatementPlan {
 
 struct PlanState {
     // By the statement number the loader gave (from 1), count of them; all
-    // zero bytes (no plan) until made. Allocated zeroed on first use and
-    // grown so, since a plan of zero bytes is none.
-    struct Release {
-        void operator()(StatementPlan* plans) const { std::free(plans); }
-    };
-    std::unique_ptr<StatementPlan[], Release> plans;
+    // zero bytes (no plan) until made, since a plan of zero bytes is none.
+    ZeroedMemory memory;
     std::size_t count = 0;
+    StatementPlan* plans() { return reinterpret_cast<StatementPlan*>(memory.data()); }
     static_assert(sizeof(StatementPlan) == 32); // one for every statement stored
     static_assert(std::is_trivially_copyable_v<StatementPlan>);
     // The plan being made while a statement is handled, and whether one is.

@@ -55,45 +55,6 @@ std::string_view ext_error_text(std::uint8_t code) {
     return "Unknown XMS error";
 }
 
-ExtBlock& ExtBlock::operator=(ExtBlock&& other) noexcept {
-    if (this != &other) {
-        release();
-        data_ = other.data_;
-        size_ = other.size_;
-        other.data_ = nullptr;
-        other.size_ = 0;
-    }
-    return *this;
-}
-
-ExtBlock::~ExtBlock() {
-    release();
-}
-
-bool ExtBlock::allocate(std::size_t size) {
-    release();
-    data_ = static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
-    if (data_ == nullptr) return false;
-    size_ = size;
-    return true;
-}
-
-bool ExtBlock::grow(std::size_t size) {
-    if (size <= size_) return true;
-    auto* grown = static_cast<std::uint8_t*>(std::realloc(data_, size));
-    if (grown == nullptr) return false;
-    std::memset(grown + size_, 0, size - size_);
-    data_ = grown;
-    size_ = size;
-    return true;
-}
-
-void ExtBlock::release() {
-    std::free(data_);
-    data_ = nullptr;
-    size_ = 0;
-}
-
 ExtStore::ExtStore(std::uint32_t budget_kb)
     : budget_kb_(std::min<std::uint32_t>(budget_kb, 65535)) {}
 
@@ -149,6 +110,10 @@ bool ExtStore::grow(ExtHandle handle, std::size_t size) {
     if (size <= data->size()) return true;
     ++generation_;
     return data->grow(std::max(size, 2 * data->size()));
+}
+
+void ExtStore::prefer_huge_pages(ExtHandle handle) {
+    if (ExtBlock* data = block(handle)) data->prefer_huge_pages();
 }
 
 bool ExtStore::write(std::size_t count, const void* source, ExtHandle handle,

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/zeroed_memory.hpp"
+
 namespace vorn {
 
 using ExtHandle = std::uint16_t;
@@ -30,28 +32,18 @@ std::string_view ext_error_text(std::uint8_t code);
 // until it is used).
 class ExtBlock {
   public:
-    ExtBlock() = default;
-    ExtBlock(const ExtBlock&) = delete;
-    ExtBlock& operator=(const ExtBlock&) = delete;
-    ExtBlock(ExtBlock&& other) noexcept : data_(other.data_), size_(other.size_) {
-        other.data_ = nullptr;
-        other.size_ = 0;
-    }
-    ExtBlock& operator=(ExtBlock&& other) noexcept;
-    ~ExtBlock();
-
-    bool allocate(std::size_t size); // false when no memory could be had
+    bool allocate(std::size_t size) { return memory_.allocate(size); }
     // Keeps the contents and zero-fills the rest up to size (not smaller
     // than today); false, with the block unchanged, when no memory could be had.
-    bool grow(std::size_t size);
-    void release();
-    std::uint8_t* data() { return data_; }
-    const std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
+    bool grow(std::size_t size) { return memory_.grow(size); }
+    void release() { memory_.release(); }
+    void prefer_huge_pages() { memory_.prefer_huge_pages(); }
+    std::uint8_t* data() { return memory_.data(); }
+    const std::uint8_t* data() const { return memory_.data(); }
+    std::size_t size() const { return memory_.size(); }
 
   private:
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
+    ZeroedMemory memory_;
 };
 
 class ExtStore {
@@ -79,6 +71,9 @@ class ExtStore {
     // due, the handle is invalid or no memory could be had. Views taken
     // before are invalid afterwards (see generation()).
     bool grow(ExtHandle handle, std::size_t size);
+    // For a block that will be filled: backed by huge pages where the system
+    // has them (see ZeroedMemory).
+    void prefer_huge_pages(ExtHandle handle);
     // Copies of 0 to 65535 bytes; a copy that would reach past the end of the
     // block fails with "Invalid length".
     bool write(std::size_t count, const void* source, ExtHandle handle, std::uint32_t offset);

@@ -13,6 +13,7 @@
 #include "base/include_search.hpp"
 #include "base/quoted_text.hpp"
 #include "base/text_format.hpp"
+#include "base/zeroed_memory.hpp"
 #include "language/keyword_table.hpp"
 #include "source/line_record.hpp"
 #include "source/line_splitter.hpp"
@@ -284,6 +285,9 @@ int load_file(AsmState& state, std::string_view name, bool fold_case, bool inclu
         report_load_failure(state, name, system_error_text(error_code));
         throw IoFailure(error_code, "cannot read " + file_name);
     }
+    // A large source fills its line store: huge pages save most of its page faults.
+    if (!included && file->size() >= huge_pages_from_source_bytes)
+        state.store.prefer_huge_pages(state.lines.handle);
 
     // Positions name this file until it ends, then the including one again.
     SourceMapState& sources = state.sources;

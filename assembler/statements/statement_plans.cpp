@@ -26,16 +26,12 @@ std::uint16_t brackets_of(const AsmState& state) {
 // statement then has no plan.
 bool grow_plans(PlanState& plans, std::size_t index, std::int32_t stored) {
     std::size_t count = std::max(index + 1, static_cast<std::size_t>(std::max(stored, 0)) + 1);
-    void* grown = plans.count == 0 ? std::calloc(count, sizeof(StatementPlan))
-                                   : std::realloc(plans.plans.get(), count * sizeof(StatementPlan));
-    if (grown == nullptr) return false;
-    auto* first = static_cast<StatementPlan*>(grown);
-    if (plans.count != 0) {
-        (void)plans.plans.release();
-        std::memset(static_cast<void*>(first + plans.count), 0,
-                    (count - plans.count) * sizeof(StatementPlan));
-    }
-    plans.plans.reset(first);
+    bool first = plans.count == 0;
+    if (!(first ? plans.memory.allocate(count * sizeof(StatementPlan))
+                : plans.memory.grow(count * sizeof(StatementPlan))))
+        return false;
+    // Every statement of a large program gets a plan written.
+    if (first && stored >= huge_pages_from_statements) plans.memory.prefer_huge_pages();
     plans.count = count;
     return true;
 }
@@ -55,7 +51,7 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     StatementPlan& made = plans.making;
     if (made.kind == 0 || state.block_mode != block_modes::normal ||
         state.modules.current > 0xFFFF) {
-        if (index < plans.count) plans.plans[index].kind = 0;
+        if (index < plans.count) plans.plans()[index].kind = 0;
         return status;
     }
     if (index >= plans.count && !grow_plans(plans, index, state.options.statements_stored))
@@ -65,7 +61,7 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     made.module = static_cast<std::uint16_t>(state.modules.current);
     made.local_symbol_char = state.modules.local_symbol_char;
     made.brackets = brackets_of(state);
-    plans.plans[index] = made;
+    plans.plans()[index] = made;
     return status;
 }
 
@@ -78,7 +74,7 @@ StatementPlan* plan_that_holds(AsmState& state, std::int32_t statement) {
     if (state.pass == 1) return nullptr;
     auto index = static_cast<std::size_t>(statement);
     if (index >= state.plans.count) return nullptr;
-    StatementPlan& plan = state.plans.plans[index];
+    StatementPlan& plan = state.plans.plans()[index];
     auto kind = static_cast<PlanKind>(plan.kind);
     // What the plan's label record and expression entry were found by.
     if (kind == PlanKind::none || plan.statement != state.lines.statement_number ||

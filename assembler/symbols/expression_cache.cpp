@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "base/asm_state.hpp"
 #include "base/short_text.hpp"
@@ -98,15 +99,19 @@ std::size_t free_slot(const EvalCacheState& cache, const CacheKey& key) {
 
 // Where an entry of size bytes goes: at the end of the pool, or at the start
 // of a new chunk when the last one has no room left for it.
-std::size_t place_entry(EvalCacheState& cache, std::size_t size) {
+std::size_t place_entry(EvalCacheState& cache, std::size_t size, bool large_program) {
     std::size_t at = cache.pool_size;
     std::size_t used = at & (cache_chunk_bytes - 1);
     if (used != 0 && used + size > cache_chunk_bytes) {
         store_bytes(pool_bytes(cache, at) + EntryHeader::key_word, std::uint64_t{0});
         at = (at | (cache_chunk_bytes - 1)) + 1;
     }
-    if ((at >> cache_chunk_bits) >= cache.pool.size())
-        cache.pool.emplace_back(new std::uint8_t[cache_chunk_bytes + cache_chunk_slack]);
+    if ((at >> cache_chunk_bits) >= cache.pool.size()) {
+        ZeroedMemory& chunk = cache.pool.emplace_back();
+        if (!chunk.allocate(cache_chunk_bytes + cache_chunk_slack)) throw std::bad_alloc();
+        // A large program fills its chunks: they take huge pages where there are.
+        if (large_program) chunk.prefer_huge_pages();
+    }
     cache.pool_size = at + size;
     return at;
 }
@@ -127,7 +132,8 @@ std::uint8_t* cache_insert(AsmState& state, const CacheMiss& miss, std::string_v
         grow_slots(cache);
         slot = free_slot(cache, key);
     }
-    std::size_t at = place_entry(cache, size);
+    std::size_t at =
+        place_entry(cache, size, state.options.statements_stored >= huge_pages_from_statements);
     std::uint8_t* const base = pool_bytes(cache, at);
     store_bytes(base + EntryHeader::key_word, key.word);
     base[EntryHeader::flat_length] = static_cast<std::uint8_t>(flat.size());

@@ -70,7 +70,7 @@ inline std::size_t cache_hash(const CacheKey& key) {
 
 // The bytes at an offset of the pool.
 inline std::uint8_t* pool_bytes(EvalCacheState& cache, std::size_t offset) {
-    return cache.pool[offset >> cache_chunk_bits].get() + (offset & (cache_chunk_bytes - 1));
+    return cache.pool[offset >> cache_chunk_bits].data() + (offset & (cache_chunk_bytes - 1));
 }
 
 // Whether the bytes at stored are the text: a few word loads for the short

@@ -1,0 +1,142 @@
+#include "base/zeroed_memory.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#define VORN_MAPPED_MEMORY 1
+#else
+#define VORN_MAPPED_MEMORY 0
+#endif
+
+namespace vorn {
+
+namespace {
+
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+std::size_t round_up(std::size_t size, std::size_t unit) {
+    return (size + unit - 1) / unit * unit;
+}
+
+} // namespace
+
+ZeroedMemory::ZeroedMemory(ZeroedMemory&& other) noexcept {
+    *this = std::move(other);
+}
+
+ZeroedMemory& ZeroedMemory::operator=(ZeroedMemory&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        mapping_length_ = std::exchange(other.mapping_length_, 0);
+        huge_pages_ = std::exchange(other.huge_pages_, false);
+    }
+    return *this;
+}
+
+ZeroedMemory::~ZeroedMemory() {
+    release();
+}
+
+// A fresh mapping of at least size bytes whose region starts on a 2 MB
+// boundary; the region's old contents are copied into it.
+bool ZeroedMemory::map(std::size_t size) {
+#if VORN_MAPPED_MEMORY
+    std::size_t length = round_up(size, huge_page) + huge_page;
+    void* mapping =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return false;
+    auto address = reinterpret_cast<std::uintptr_t>(mapping);
+    auto* region = reinterpret_cast<std::uint8_t*>(round_up(address, huge_page));
+    if (size_ > 0) std::memcpy(region, data_, size_);
+    void* old_mapping = mapping_;
+    std::size_t old_length = mapping_length_;
+    std::uint8_t* old_data = data_;
+    mapping_ = mapping;
+    mapping_length_ = length;
+    data_ = region;
+    size_ = std::max(size_, size);
+    if (old_mapping != nullptr)
+        munmap(old_mapping, old_length);
+    else
+        std::free(old_data);
+    advise();
+    return true;
+#else
+    (void)size;
+    return false;
+#endif
+}
+
+void ZeroedMemory::advise() {
+#if VORN_MAPPED_MEMORY && defined(MADV_HUGEPAGE)
+    if (huge_pages_ && mapping_ != nullptr)
+        madvise(data_, round_up(size_, huge_page), MADV_HUGEPAGE);
+#endif
+}
+
+bool ZeroedMemory::allocate(std::size_t size) {
+    release();
+    if (size >= mapped_from && map(size)) return true;
+    data_ = static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+    if (data_ == nullptr) return false;
+    size_ = size;
+    return true;
+}
+
+bool ZeroedMemory::grow(std::size_t size) {
+    if (size <= size_) return true;
+    // A mapping's pages past the region are zero still: no copy is needed
+    // while the region fits in it.
+    if (mapping_ != nullptr) {
+        auto end = static_cast<std::uint8_t*>(mapping_) + mapping_length_;
+        if (data_ + size <= end) {
+            size_ = size;
+            advise();
+            return true;
+        }
+    }
+    // A new mapping with room to double, so that growing step by step copies
+    // each byte a few times only.
+    std::size_t old_size = size_;
+    if (size >= mapped_from && map(std::max(size, 2 * old_size))) {
+        size_ = size;
+        return true;
+    }
+    if (mapping_ != nullptr) return false;
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(data_, size));
+    if (grown == nullptr) return false;
+    std::memset(grown + size_, 0, size - size_);
+    data_ = grown;
+    size_ = size;
+    return true;
+}
+
+void ZeroedMemory::release() {
+#if VORN_MAPPED_MEMORY
+    if (mapping_ != nullptr) {
+        munmap(mapping_, mapping_length_);
+    } else {
+        std::free(data_);
+    }
+#else
+    std::free(data_);
+#endif
+    data_ = nullptr;
+    size_ = 0;
+    mapping_ = nullptr;
+    mapping_length_ = 0;
+}
+
+void ZeroedMemory::prefer_huge_pages() {
+    huge_pages_ = true;
+    advise();
+}
+
+} // namespace vorn
