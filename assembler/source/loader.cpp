@@ -261,6 +261,20 @@ void load_block_statement_line(AsmState& state, std::string_view physical_line,
     state.block_mode = block_mode_after(keyword_row(fields.keyword_index), state.block_mode);
 }
 
+// Room for the statements a main source of that size holds (a statement
+// takes 8 bytes of text or more): its positions and line numbers are then not
+// copied as they come. A large source fills its line store, where huge pages
+// save most page faults.
+void reserve_for_source(AsmState& state, std::uint64_t source_bytes) {
+    std::size_t statements = static_cast<std::size_t>(std::min<std::uint64_t>(
+                                 source_bytes / 8, std::uint64_t{1} << 24)) +
+                             4096;
+    reserve_statement_positions(state.sources, statements);
+    state.lines.sublines.reserve(statements);
+    if (source_bytes >= huge_pages_from_source_bytes)
+        state.store.prefer_huge_pages(state.lines.handle);
+}
+
 // An include is also looked for beside the including file and in the -I
 // directories; the main source is not.
 int load_file(AsmState& state, std::string_view name, bool fold_case, bool included) {
@@ -285,9 +299,7 @@ int load_file(AsmState& state, std::string_view name, bool fold_case, bool inclu
         report_load_failure(state, name, system_error_text(error_code));
         throw IoFailure(error_code, "cannot read " + file_name);
     }
-    // A large source fills its line store: huge pages save most of its page faults.
-    if (!included && file->size() >= huge_pages_from_source_bytes)
-        state.store.prefer_huge_pages(state.lines.handle);
+    if (!included) reserve_for_source(state, file->size());
 
     // Positions name this file until it ends, then the including one again.
     SourceMapState& sources = state.sources;

@@ -6,17 +6,22 @@
 
 namespace vorn {
 
+void reserve_statement_positions(SourceMapState& sources, std::size_t capacity) {
+    if (capacity <= sources.capacity) return;
+    // Not written until used: the pages of a generous guess cost nothing.
+    auto grown = std::make_unique_for_overwrite<SourcePosition[]>(capacity);
+    if (sources.count > 0)
+        std::copy(sources.positions.get(), sources.positions.get() + sources.count + 1,
+                  grown.get());
+    sources.positions = std::move(grown);
+    sources.capacity = capacity;
+}
+
 void place_statement_position(SourceMapState& sources, std::size_t statement,
                               SourcePosition position) {
-    if (statement >= sources.capacity) {
-        std::size_t capacity = std::max({sources.capacity * 2, statement + 1, std::size_t{4096}});
-        auto grown = std::make_unique_for_overwrite<SourcePosition[]>(capacity);
-        if (sources.count > 0)
-            std::copy(sources.positions.get(), sources.positions.get() + sources.count + 1,
-                      grown.get());
-        sources.positions = std::move(grown);
-        sources.capacity = capacity;
-    }
+    if (statement >= sources.capacity)
+        reserve_statement_positions(
+            sources, std::max({sources.capacity * 2, statement + 1, std::size_t{4096}}));
     // Statements not written name no file.
     constexpr SourcePosition unknown{0, 0xFFFF, 1};
     for (std::size_t gap = sources.count + 1; gap < statement; ++gap)

@@ -13,6 +13,9 @@ namespace vorn {
 // one written, or that needs more room.
 void place_statement_position(SourceMapState& sources, std::size_t statement,
                               SourcePosition position);
+// Room for that many statements' positions at once, so that a large source
+// does not copy them as they come.
+void reserve_statement_positions(SourceMapState& sources, std::size_t capacity);
 
 // Remembers the position of the statement stored last, in the file being read
 // at its current line; column may carry indented_label_mark.

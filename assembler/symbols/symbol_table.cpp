@@ -45,7 +45,11 @@ void remember_definition(AsmState& state, std::uint32_t number) {
     std::int32_t statement = state.lines.statement_number;
     if (statement < 0 || statement >= max_hinted_statements) return;
     auto index = static_cast<std::size_t>(statement);
-    if (index >= hints.size()) hints.resize(std::max(index + 1, 2 * hints.size()), 0);
+    // Sized for the statements stored at once; macro calls may number more.
+    if (index >= hints.size()) {
+        auto stored = static_cast<std::size_t>(std::max(state.options.statements_stored, 0));
+        hints.resize(std::max({index + 1, 2 * hints.size(), stored + 1}), 0);
+    }
     hints[index] = number + 1;
 }
 
