@@ -32,7 +32,10 @@ std::string_view ext_error_text(std::uint8_t code);
 // until it is used).
 class ExtBlock {
   public:
-    bool allocate(std::size_t size) { return memory_.allocate(size); }
+    // A large block keeps room to grow in place.
+    bool allocate(std::size_t size) {
+        return memory_.allocate(size, size >= ZeroedMemory::mapped_from ? growth_room : 0);
+    }
     // Keeps the contents and zero-fills the rest up to size (not smaller
     // than today); false, with the block unchanged, when no memory could be had.
     bool grow(std::size_t size) { return memory_.grow(size); }
@@ -43,6 +46,7 @@ class ExtBlock {
     std::size_t size() const { return memory_.size(); }
 
   private:
+    static constexpr std::size_t growth_room = std::size_t{64} << 20;
     ZeroedMemory memory_;
 };
 

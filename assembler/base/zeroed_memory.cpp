@@ -44,11 +44,12 @@ ZeroedMemory::~ZeroedMemory() {
     release();
 }
 
-// A fresh mapping of at least size bytes whose region starts on a 2 MB
-// boundary; the region's old contents are copied into it.
-bool ZeroedMemory::map(std::size_t size) {
+// A fresh mapping with room for at least room bytes whose region starts on
+// a 2 MB boundary; the region's old contents are copied into it, and its
+// size becomes size (unless it was larger).
+bool ZeroedMemory::map(std::size_t size, std::size_t room) {
 #if VORN_MAPPED_MEMORY
-    std::size_t length = round_up(size, huge_page) + huge_page;
+    std::size_t length = round_up(std::max(size, room), huge_page) + huge_page;
     void* mapping =
         mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) return false;
@@ -70,20 +71,23 @@ bool ZeroedMemory::map(std::size_t size) {
     return true;
 #else
     (void)size;
+    (void)room;
     return false;
 #endif
 }
 
+// Only the first 2 MB: there one huge page stands for 512 page faults, while
+// a run that goes on to fill many of them was measured to spend more time in
+// the system than it saves.
 void ZeroedMemory::advise() {
 #if VORN_MAPPED_MEMORY && defined(MADV_HUGEPAGE)
-    if (huge_pages_ && mapping_ != nullptr)
-        madvise(data_, round_up(size_, huge_page), MADV_HUGEPAGE);
+    if (huge_pages_ && mapping_ != nullptr) madvise(data_, huge_page, MADV_HUGEPAGE);
 #endif
 }
 
-bool ZeroedMemory::allocate(std::size_t size) {
+bool ZeroedMemory::allocate(std::size_t size, std::size_t room) {
     release();
-    if (size >= mapped_from && map(size)) return true;
+    if ((size >= mapped_from || room > size) && map(size, room)) return true;
     data_ = static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
     if (data_ == nullptr) return false;
     size_ = size;
@@ -102,10 +106,23 @@ bool ZeroedMemory::grow(std::size_t size) {
             return true;
         }
     }
-    // A new mapping with room to double, so that growing step by step copies
-    // each byte a few times only.
+    // Room to double, so that growing step by step moves each byte a few
+    // times only; a mapping is moved by its page tables, not copied.
     std::size_t old_size = size_;
-    if (size >= mapped_from && map(std::max(size, 2 * old_size))) {
+#if VORN_MAPPED_MEMORY && defined(MREMAP_MAYMOVE)
+    // Huge pages split the mapping, which mremap cannot move at once.
+    if (mapping_ != nullptr && !huge_pages_) {
+        std::size_t length = round_up(std::max(size, 2 * old_size), huge_page) + huge_page;
+        void* moved = mremap(mapping_, mapping_length_, length, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) return false;
+        data_ = static_cast<std::uint8_t*>(moved) + (data_ - static_cast<std::uint8_t*>(mapping_));
+        mapping_ = moved;
+        mapping_length_ = length;
+        size_ = size;
+        return true;
+    }
+#endif
+    if (size >= mapped_from && map(size, 2 * old_size)) {
         size_ = size;
         return true;
     }

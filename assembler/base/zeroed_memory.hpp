@@ -29,8 +29,10 @@ class ZeroedMemory {
     ZeroedMemory& operator=(ZeroedMemory&& other) noexcept;
     ~ZeroedMemory();
 
-    // size zero bytes (the old region released); false when no memory could be had.
-    bool allocate(std::size_t size);
+    // size zero bytes (the old region released); false when no memory could
+    // be had. room: address space kept free behind a region that may grow to
+    // that size, so that it grows in place (pages cost nothing until written).
+    bool allocate(std::size_t size, std::size_t room = 0);
     // Keeps the contents and zero-fills the rest up to size (not smaller than
     // today); false, with the region unchanged, when no memory could be had.
     bool grow(std::size_t size);
@@ -45,7 +47,7 @@ class ZeroedMemory {
     std::size_t size() const { return size_; }
 
   private:
-    bool map(std::size_t size);
+    bool map(std::size_t size, std::size_t room);
     void advise();
 
     std::uint8_t* data_ = nullptr;

@@ -21,20 +21,23 @@ bool all_zero(const std::uint8_t* data, std::size_t from, std::size_t to) {
 // it: the contents stay, every new byte is zero, with or without huge pages.
 TEST(ZeroedMemory, GrowsKeepingContentsAndZeroFilling) {
     struct Case {
-        std::size_t first, second, third;
+        std::size_t first, second, third, room;
         bool huge;
     };
     const std::size_t mb = std::size_t{1} << 20;
     const Case cases[] = {
-        {0, 100, 5000, false},             // the heap throughout
-        {1000, 3 * mb, 3 * mb + 1, false}, // from the heap into a mapping, then within it
-        {mb, 2 * mb, 9 * mb, true},        // mapped, within the mapping, then a new one
-        {4 * mb + 16, 4 * mb + 17, 40 * mb, true},
+        {0, 100, 5000, 0, false},             // the heap throughout
+        {1000, 3 * mb, 3 * mb + 1, 0, false}, // from the heap into a mapping, then within it
+        {mb, 2 * mb, 9 * mb, 0, false},       // mapped, within the mapping, then moved
+        {mb, 2 * mb, 9 * mb, 0, true},        // the same, copied into a new mapping
+        {4 * mb + 16, 4 * mb + 17, 40 * mb, 0, true},
+        {2 * mb, 5 * mb, 30 * mb, 32 * mb, true}, // within the room kept behind it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
         ZeroedMemory memory;
-        ASSERT_TRUE(memory.allocate(c.first));
+        ASSERT_TRUE(memory.allocate(c.first, c.room));
+        const std::uint8_t* start = memory.data();
         if (c.huge) memory.prefer_huge_pages();
         EXPECT_EQ(memory.size(), c.first);
         ASSERT_NE(memory.data(), nullptr);
@@ -50,7 +53,8 @@ TEST(ZeroedMemory, GrowsKeepingContentsAndZeroFilling) {
             EXPECT_TRUE(all_zero(memory.data(), before, size));
             memory.data()[size - 1] = 0; // the whole region can be written
         }
-        EXPECT_TRUE(memory.grow(memory.size() - 1)); // never smaller
+        if (c.room >= c.third) EXPECT_EQ(memory.data(), start); // grown in place
+        EXPECT_TRUE(memory.grow(memory.size() - 1));            // never smaller
         EXPECT_EQ(memory.size(), c.third);
         ZeroedMemory moved = std::move(memory);
         EXPECT_EQ(moved.size(), c.third);
