@@ -94,7 +94,7 @@ struct SourceMapState {
     std::vector<std::string> files; // each source file as it was opened
     // By statement number, entries 1 to count; not cleared, as every entry is
     // written before it is read.
-    std::unique_ptr<SourcePosition[]> positions;
+    ZeroedArray<SourcePosition> positions;
     std::size_t capacity = 0;
     std::size_t count = 0;
     // While loading: the file being read and its current physical line.
@@ -163,7 +163,7 @@ struct SymbolState {
     // By statement number: record number + 1 of the symbol first defined
     // there (0 = none). Statement numbers run alike in every pass, so a later
     // pass finds the symbol without a search; a hint is checked before use.
-    std::vector<std::uint32_t> definition_hints;
+    ZeroedArray<std::uint32_t> definition_hints;
 };
 
 // Expressions already read, by their text: the terms and operators of each,
@@ -172,7 +172,8 @@ struct SymbolState {
 struct EvalCacheState {
     // Offset + 1 of an entry in the pool; 0 = empty. A power of two in size,
     // at most half full: it doubles as entries come.
-    std::vector<std::uint32_t> slots;
+    ZeroedArray<std::uint32_t> slots;
+    bool huge_slots = false; // the slots take huge pages (a large program)
     // Entries one after the other in pool_size bytes, kept in chunks of a
     // fixed size that are added as needed, so that entries never move. A
     // chunk is not cleared: an entry's bytes are all written before they are

@@ -1,12 +1,13 @@
-// Zero-filled memory for the large tables of a run. A region of a megabyte or
-// more is mapped on its own, aligned to 2 MB, so that it can be offered to
-// the system's transparent huge pages: filling it then costs one page fault
-// for every 2 MB instead of one for every 4 KB. Smaller regions come from the
-// C heap. Pages are zero until written, whichever way they came.
+// Zero-filled memory for the tables of a run. A region of 16 KB or more is
+// mapped on its own, aligned to 2 MB: its pages cost nothing until written,
+// and it can be offered to the system's transparent huge pages, so that its
+// first 2 MB cost one page fault instead of 512. Smaller regions come from
+// the C heap. Pages are zero until written, whichever way they came.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace vorn {
 
@@ -20,7 +21,7 @@ inline constexpr std::uint64_t huge_pages_from_source_bytes = std::uint64_t{1} <
 class ZeroedMemory {
   public:
     // Regions from this size on are mapped on their own.
-    static constexpr std::size_t mapped_from = std::size_t{1} << 20;
+    static constexpr std::size_t mapped_from = std::size_t{1} << 14;
 
     ZeroedMemory() = default;
     ZeroedMemory(const ZeroedMemory&) = delete;
@@ -56,6 +57,48 @@ class ZeroedMemory {
     void* mapping_ = nullptr;
     std::size_t mapping_length_ = 0;
     bool huge_pages_ = false;
+};
+
+// An array of trivially copyable elements in zeroed memory: every element is
+// zero bytes until written.
+template <typename T> class ZeroedArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+  public:
+    // count elements, all zero, on huge pages where asked for and the system
+    // has them; false when no memory could be had.
+    bool assign_zero(std::size_t count, bool huge_pages = false) {
+        size_ = 0;
+        std::size_t bytes = count * sizeof(T);
+        // Mapped on its own, for the huge pages, however small.
+        std::size_t room = huge_pages ? bytes + 1 : 0;
+        if (!memory_.allocate(bytes, room)) return false;
+        if (huge_pages) memory_.prefer_huge_pages();
+        size_ = count;
+        return true;
+    }
+    // Keeps the elements and adds zero ones up to count (never fewer).
+    bool grow(std::size_t count) {
+        if (count <= size_) return true;
+        if (size_ == 0) return assign_zero(count);
+        if (!memory_.grow(count * sizeof(T))) return false;
+        size_ = count;
+        return true;
+    }
+    void clear() {
+        memory_.release();
+        size_ = 0;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return reinterpret_cast<T*>(memory_.data()); }
+    const T* data() const { return reinterpret_cast<const T*>(memory_.data()); }
+    T& operator[](std::size_t i) { return data()[i]; }
+    const T& operator[](std::size_t i) const { return data()[i]; }
+
+  private:
+    ZeroedMemory memory_;
+    std::size_t size_ = 0;
 };
 
 } // namespace vorn

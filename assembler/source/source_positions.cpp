@@ -1,6 +1,7 @@
 #include "source/source_positions.hpp"
 
 #include <algorithm>
+#include <new>
 
 #include "base/asm_state.hpp"
 
@@ -9,11 +10,11 @@ namespace vorn {
 void reserve_statement_positions(SourceMapState& sources, std::size_t capacity) {
     if (capacity <= sources.capacity) return;
     // Not written until used: the pages of a generous guess cost nothing.
-    auto grown = std::make_unique_for_overwrite<SourcePosition[]>(capacity);
-    if (sources.count > 0)
-        std::copy(sources.positions.get(), sources.positions.get() + sources.count + 1,
-                  grown.get());
-    sources.positions = std::move(grown);
+    bool grown =
+        sources.positions.empty()
+            ? sources.positions.assign_zero(capacity, capacity >= huge_pages_from_statements)
+            : sources.positions.grow(capacity);
+    if (!grown) throw std::bad_alloc();
     sources.capacity = capacity;
 }
 

@@ -81,7 +81,7 @@ std::size_t free_slot(const EvalCacheState& cache, const CacheKey& key) {
 
 // Doubles the slots and enters every entry of the pool again.
 [[gnu::cold]] void grow_slots(EvalCacheState& cache) {
-    cache.slots.assign(2 * cache.slots.size(), 0);
+    if (!cache.slots.assign_zero(2 * cache.slots.size(), cache.huge_slots)) throw std::bad_alloc();
     std::size_t at = 0;
     while (at < cache.pool_size) {
         CacheEntry entry{pool_bytes(cache, at)};
@@ -168,7 +168,9 @@ void allocate_cache(EvalCacheState& cache, std::int32_t statements) {
     std::size_t size = initial_cache_slots;
     while (size < 2 * static_cast<std::size_t>(std::max(statements, 0)))
         size *= 2;
-    cache.slots.assign(size, 0);
+    // A large program fills its slots: they take huge pages where there are.
+    cache.huge_slots = statements >= huge_pages_from_statements;
+    if (!cache.slots.assign_zero(size, cache.huge_slots)) throw std::bad_alloc();
 }
 
 EvalResult cache_and_evaluate(AsmState& state, const CacheMiss* miss, std::string_view flat,

@@ -41,14 +41,17 @@ std::int32_t hinted_definition(const AsmState& state, std::string_view name, std
 }
 
 void remember_definition(AsmState& state, std::uint32_t number) {
-    std::vector<std::uint32_t>& hints = state.symbols.definition_hints;
+    ZeroedArray<std::uint32_t>& hints = state.symbols.definition_hints;
     std::int32_t statement = state.lines.statement_number;
     if (statement < 0 || statement >= max_hinted_statements) return;
     auto index = static_cast<std::size_t>(statement);
     // Sized for the statements stored at once; macro calls may number more.
     if (index >= hints.size()) {
         auto stored = static_cast<std::size_t>(std::max(state.options.statements_stored, 0));
-        hints.resize(std::max({index + 1, 2 * hints.size(), stored + 1}), 0);
+        std::size_t count = std::max({index + 1, 2 * hints.size(), stored + 1});
+        bool grown = hints.empty() ? hints.assign_zero(count, stored >= huge_pages_from_statements)
+                                   : hints.grow(count);
+        if (!grown) return; // no hint: the hash or the search finds the record
     }
     hints[index] = number + 1;
 }
@@ -202,7 +205,7 @@ void release_symbol_table(AsmState& state) {
     std::vector<std::uint32_t>().swap(symbols.hash_slots);
     std::vector<std::int32_t>().swap(symbols.pass3_read_value);
     std::vector<std::uint8_t>().swap(symbols.pass3_read);
-    std::vector<std::uint32_t>().swap(symbols.definition_hints);
+    symbols.definition_hints.clear();
     std::vector<std::uint32_t>().swap(symbols.pending);
 }
 
