@@ -11,12 +11,12 @@
 
 namespace vorn {
 
-// A program of this many statements fills its large tables (the line store,
-// the expression cache, the statement plans) far enough that huge pages pay;
-// a smaller one would only pay for zeroing 2 MB at once.
-inline constexpr std::int32_t huge_pages_from_statements = 10000;
-// The same for a main source file of this many bytes, before it is read.
-inline constexpr std::uint64_t huge_pages_from_source_bytes = std::uint64_t{1} << 18;
+// Whether a table that a run will fill to about that many bytes should ask
+// for huge pages: from half its first 2 MB on, one page fault there costs
+// less than the 128 or more it stands for; below, zeroing 2 MB would not pay.
+constexpr bool huge_pages_pay(std::uint64_t filled_bytes) {
+    return filled_bytes >= (std::uint64_t{1} << 19);
+}
 
 class ZeroedMemory {
   public:

@@ -271,8 +271,8 @@ void reserve_for_source(AsmState& state, std::uint64_t source_bytes) {
                              4096;
     reserve_statement_positions(state.sources, statements);
     state.lines.sublines.reserve(statements);
-    if (source_bytes >= huge_pages_from_source_bytes)
-        state.store.prefer_huge_pages(state.lines.handle);
+    // The records take more bytes than the text.
+    if (huge_pages_pay(source_bytes)) state.store.prefer_huge_pages(state.lines.handle);
 }
 
 // An include is also looked for beside the including file and in the -I

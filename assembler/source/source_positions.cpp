@@ -10,10 +10,10 @@ namespace vorn {
 void reserve_statement_positions(SourceMapState& sources, std::size_t capacity) {
     if (capacity <= sources.capacity) return;
     // Not written until used: the pages of a generous guess cost nothing.
-    bool grown =
-        sources.positions.empty()
-            ? sources.positions.assign_zero(capacity, capacity >= huge_pages_from_statements)
-            : sources.positions.grow(capacity);
+    bool grown = sources.positions.empty()
+                     ? sources.positions.assign_zero(
+                           capacity, huge_pages_pay(capacity * sizeof(SourcePosition)))
+                     : sources.positions.grow(capacity);
     if (!grown) throw std::bad_alloc();
     sources.capacity = capacity;
 }

@@ -31,7 +31,9 @@ bool grow_plans(PlanState& plans, std::size_t index, std::int32_t stored) {
                 : plans.memory.grow(count * sizeof(StatementPlan))))
         return false;
     // Every statement of a large program gets a plan written.
-    if (first && stored >= huge_pages_from_statements) plans.memory.prefer_huge_pages();
+    if (first && huge_pages_pay(std::uint64_t{sizeof(StatementPlan)} *
+                                static_cast<std::uint64_t>(std::max(stored, 0))))
+        plans.memory.prefer_huge_pages();
     plans.count = count;
     return true;
 }

@@ -70,6 +70,11 @@ EvalResult cached_value(AsmState& state, const CacheEntry& entry) {
 
 namespace {
 
+// The statements stored: about one entry, some 24 bytes, for each.
+std::uint64_t statements_of(const AsmState& state) {
+    return static_cast<std::uint64_t>(std::max(state.options.statements_stored, 0));
+}
+
 // The empty slot where a key not in the cache goes.
 std::size_t free_slot(const EvalCacheState& cache, const CacheKey& key) {
     const std::size_t mask = cache.slots.size() - 1;
@@ -133,7 +138,7 @@ std::uint8_t* cache_insert(AsmState& state, const CacheMiss& miss, std::string_v
         slot = free_slot(cache, key);
     }
     std::size_t at =
-        place_entry(cache, size, state.options.statements_stored >= huge_pages_from_statements);
+        place_entry(cache, size, huge_pages_pay(std::uint64_t{24} * statements_of(state)));
     std::uint8_t* const base = pool_bytes(cache, at);
     store_bytes(base + EntryHeader::key_word, key.word);
     base[EntryHeader::flat_length] = static_cast<std::uint8_t>(flat.size());
@@ -169,7 +174,7 @@ void allocate_cache(EvalCacheState& cache, std::int32_t statements) {
     while (size < 2 * static_cast<std::size_t>(std::max(statements, 0)))
         size *= 2;
     // A large program fills its slots: they take huge pages where there are.
-    cache.huge_slots = statements >= huge_pages_from_statements;
+    cache.huge_slots = huge_pages_pay(size * sizeof(std::uint32_t));
     if (!cache.slots.assign_zero(size, cache.huge_slots)) throw std::bad_alloc();
 }
 

@@ -49,8 +49,9 @@ void remember_definition(AsmState& state, std::uint32_t number) {
     if (index >= hints.size()) {
         auto stored = static_cast<std::size_t>(std::max(state.options.statements_stored, 0));
         std::size_t count = std::max({index + 1, 2 * hints.size(), stored + 1});
-        bool grown = hints.empty() ? hints.assign_zero(count, stored >= huge_pages_from_statements)
-                                   : hints.grow(count);
+        bool grown = hints.empty()
+                         ? hints.assign_zero(count, huge_pages_pay(stored * sizeof(std::uint32_t)))
+                         : hints.grow(count);
         if (!grown) return; // no hint: the hash or the search finds the record
     }
     hints[index] = number + 1;
