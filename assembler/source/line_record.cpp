@@ -278,6 +278,19 @@ const std::uint8_t* next_record(AsmState& state) {
 
 namespace {
 
+// Where the record whose header is at header stands: its line, its number
+// and its place in its line.
+void note_record(AsmState& state, const std::uint8_t* header) {
+    const LineStoreState& lines = state.lines;
+    state.diagnostics.line_number = get_int32(header);
+    std::int32_t statement = get_int32(header + 4);
+    state.diagnostics.statement = statement;
+    state.diagnostics.subline_number =
+        statement > 0 && static_cast<std::size_t>(statement) < lines.sublines.size()
+            ? lines.sublines[static_cast<std::size_t>(statement)]
+            : 0;
+}
+
 // The fields of the record whose header is at header.
 void read_fields(const std::uint8_t* header, StatementFields& fields) {
     std::size_t text_length = header[text_length_slot];
@@ -314,36 +327,8 @@ void fetch_statement(AsmState& state, StatementFields& fields) {
     LineStoreState& lines = state.lines;
     lines.record_position = lines.position;
     const std::uint8_t* header = next_record(state);
-    std::size_t text_length = header[text_length_slot];
-    const char* text = reinterpret_cast<const char*>(header + record_header_size);
-
-    fields.keyword_index = header[keyword_slot];
-    fields.opcode_row = fields.keyword_index;
-    state.diagnostics.line_number = get_int32(header);
-    std::int32_t statement = get_int32(header + 4);
-    state.diagnostics.statement = statement;
-    state.diagnostics.subline_number =
-        statement > 0 && static_cast<std::size_t>(statement) < lines.sublines.size()
-            ? lines.sublines[static_cast<std::size_t>(statement)]
-            : 0;
-
-    std::size_t lengths[field_count];
-    std::size_t total = 0;
-    for (int i = 0; i < field_count; ++i)
-        total += lengths[i] = header[start_slots[i] + 1];
-    if (total <= text_length) {
-        // The usual case: no field was cut at 255.
-        fields.label = std::string_view(text, lengths[0]);
-        fields.opcode = std::string_view(text + lengths[0], lengths[1]);
-        fields.operand = std::string_view(text + lengths[0] + lengths[1], lengths[2]);
-        fields.comment = std::string_view(text + lengths[0] + lengths[1] + lengths[2], lengths[3]);
-        return;
-    }
-    FieldReader reader{text, text_length};
-    fields.label = reader.next(lengths[0]);
-    fields.opcode = reader.next(lengths[1]);
-    fields.operand = reader.next(lengths[2]);
-    fields.comment = reader.next(lengths[3]);
+    note_record(state, header);
+    read_fields(header, fields);
 }
 
 std::int32_t next_stored_statement(const AsmState& state) {
@@ -360,13 +345,7 @@ void skip_statement(AsmState& state) {
     lines.record_position = lines.position;
     const std::uint8_t* header = lines.block + kept_offset(lines);
     lines.position += static_cast<std::int32_t>(record_header_size + header[text_length_slot]);
-    state.diagnostics.line_number = get_int32(header);
-    std::int32_t statement = get_int32(header + 4);
-    state.diagnostics.statement = statement;
-    state.diagnostics.subline_number =
-        statement > 0 && static_cast<std::size_t>(statement) < lines.sublines.size()
-            ? lines.sublines[static_cast<std::size_t>(statement)]
-            : 0;
+    note_record(state, header);
 }
 
 std::string_view cut_statement(std::string_view& line) {
