@@ -2,6 +2,7 @@
 // ordinary memory with a fixed budget. Data moves only by explicit copies.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -32,10 +33,7 @@ std::string_view ext_error_text(std::uint8_t code);
 // until it is used).
 class ExtBlock {
   public:
-    // A large block keeps room to grow in place.
-    bool allocate(std::size_t size) {
-        return memory_.allocate(size, size >= ZeroedMemory::mapped_from ? growth_room : 0);
-    }
+    bool allocate(std::size_t size) { return memory_.allocate(size); }
     // Keeps the contents and zero-fills the rest up to size (not smaller
     // than today); false, with the block unchanged, when no memory could be had.
     bool grow(std::size_t size) { return memory_.grow(size); }
@@ -46,7 +44,6 @@ class ExtBlock {
     std::size_t size() const { return memory_.size(); }
 
   private:
-    static constexpr std::size_t growth_room = std::size_t{64} << 20;
     ZeroedMemory memory_;
 };
 

@@ -44,22 +44,30 @@ ZeroedMemory::~ZeroedMemory() {
     release();
 }
 
-// A fresh mapping with room for at least room bytes whose region starts on
-// a 2 MB boundary; the region's old contents are copied into it, and its
-// size becomes size (unless it was larger).
+// A fresh mapping of at least room bytes (and size) that starts on a 2 MB
+// boundary: mapped 2 MB longer, the parts before and after the boundary-
+// aligned run are given back, so no address space is held for nothing. The
+// region's old contents are copied into it, and its size becomes size
+// (unless it was larger).
 bool ZeroedMemory::map(std::size_t size, std::size_t room) {
 #if VORN_MAPPED_MEMORY
-    std::size_t length = round_up(std::max(size, room), huge_page) + huge_page;
-    void* mapping =
-        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t page = 4096;
+    std::size_t length = round_up(std::max(size, room), page);
+    void* mapping = mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) return false;
     auto address = reinterpret_cast<std::uintptr_t>(mapping);
-    auto* region = reinterpret_cast<std::uint8_t*>(round_up(address, huge_page));
+    std::uintptr_t aligned = round_up(address, huge_page);
+    if (aligned > address) munmap(mapping, aligned - address);
+    std::uintptr_t tail = aligned + length;
+    std::uintptr_t end = address + length + huge_page;
+    if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+    auto* region = reinterpret_cast<std::uint8_t*>(aligned);
     if (size_ > 0) std::memcpy(region, data_, size_);
     void* old_mapping = mapping_;
     std::size_t old_length = mapping_length_;
     std::uint8_t* old_data = data_;
-    mapping_ = mapping;
+    mapping_ = region;
     mapping_length_ = length;
     data_ = region;
     size_ = std::max(size_, size);
@@ -112,7 +120,7 @@ bool ZeroedMemory::grow(std::size_t size) {
 #if VORN_MAPPED_MEMORY && defined(MREMAP_MAYMOVE)
     // Huge pages split the mapping, which mremap cannot move at once.
     if (mapping_ != nullptr && !huge_pages_) {
-        std::size_t length = round_up(std::max(size, 2 * old_size), huge_page) + huge_page;
+        std::size_t length = round_up(std::max(size, 2 * old_size), 4096);
         void* moved = mremap(mapping_, mapping_length_, length, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED) return false;
         data_ = static_cast<std::uint8_t*>(moved) + (data_ - static_cast<std::uint8_t*>(mapping_));

@@ -20,6 +20,7 @@ constexpr bool huge_pages_pay(std::uint64_t filled_bytes) {
 
 class ZeroedMemory {
   public:
+    static constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
     // Regions from this size on are mapped on their own.
     static constexpr std::size_t mapped_from = std::size_t{1} << 14;
 
@@ -70,8 +71,8 @@ template <typename T> class ZeroedArray {
     bool assign_zero(std::size_t count, bool huge_pages = false) {
         size_ = 0;
         std::size_t bytes = count * sizeof(T);
-        // Mapped on its own, for the huge pages, however small.
-        std::size_t room = huge_pages ? bytes + 1 : 0;
+        // A whole huge page is mapped, however few bytes are asked for.
+        std::size_t room = huge_pages ? ZeroedMemory::huge_page_bytes : 0;
         if (!memory_.allocate(bytes, room)) return false;
         if (huge_pages) memory_.prefer_huge_pages();
         size_ = count;

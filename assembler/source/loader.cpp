@@ -271,8 +271,12 @@ void reserve_for_source(AsmState& state, std::uint64_t source_bytes) {
                              4096;
     reserve_statement_positions(state.sources, statements);
     state.lines.sublines.reserve(statements);
-    // The records take more bytes than the text.
-    if (huge_pages_pay(source_bytes)) state.store.prefer_huge_pages(state.lines.handle);
+    // The records take more bytes than the text, up to about three times as
+    // many. A store that will grow moves by its page tables only while it has
+    // no huge page.
+    if (huge_pages_pay(source_bytes) &&
+        3 * source_bytes <= state.store.block_size(state.lines.handle))
+        state.store.prefer_huge_pages(state.lines.handle);
 }
 
 // An include is also looked for beside the including file and in the -I

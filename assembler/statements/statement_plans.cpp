@@ -26,14 +26,15 @@ std::uint16_t brackets_of(const AsmState& state) {
 // statement then has no plan.
 bool grow_plans(PlanState& plans, std::size_t index, std::int32_t stored) {
     std::size_t count = std::max(index + 1, static_cast<std::size_t>(std::max(stored, 0)) + 1);
-    bool first = plans.count == 0;
-    if (!(first ? plans.memory.allocate(count * sizeof(StatementPlan))
-                : plans.memory.grow(count * sizeof(StatementPlan))))
+    std::size_t bytes = count * sizeof(StatementPlan);
+    if (plans.count == 0) {
+        // Every statement of a large program gets a plan written.
+        bool huge = huge_pages_pay(bytes);
+        if (!plans.memory.allocate(bytes, huge ? ZeroedMemory::huge_page_bytes : 0)) return false;
+        if (huge) plans.memory.prefer_huge_pages();
+    } else if (!plans.memory.grow(bytes)) {
         return false;
-    // Every statement of a large program gets a plan written.
-    if (first && huge_pages_pay(std::uint64_t{sizeof(StatementPlan)} *
-                                static_cast<std::uint64_t>(std::max(stored, 0))))
-        plans.memory.prefer_huge_pages();
+    }
     plans.count = count;
     return true;
 }
