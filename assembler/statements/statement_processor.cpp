@@ -11,6 +11,7 @@
 #include "statements/conditional.hpp"
 #include "statements/dispatch.hpp"
 #include "statements/interrupt_block.hpp"
+#include "statements/lookahead.hpp"
 #include "statements/macro.hpp"
 #include "statements/statement_plans.hpp"
 #include "statements/warnings.hpp"
@@ -154,9 +155,12 @@ std::int16_t process_pass(AsmState& state) {
     define_command_line_equates(state);
     if (start_pass_work(state)) return 0;
     StatementFields fields;
+    Lookahead lookahead;
     while (state.lines.position < state.lines.end) {
         ++state.lines.statement_number;
+        if (state.pass == 1 && state.macros.depth == 0) lookahead.before_record(state);
         if (StatementPlan* plan = plan_without_fields(state)) {
+            Lookahead::before_planned(state, static_cast<std::int32_t>(plan - state.plans.plans()));
             // Without a listing, the fields of a statement its plan handles are
             // read only where needed.
             skip_statement(state);

@@ -6,18 +6,6 @@ namespace vorn {
 
 namespace {
 
-// Each word is multiplied in and the high half folded down, so that every
-// name byte reaches the slot bits.
-std::size_t hash_of(const NameWords& name, std::uint32_t module, std::size_t mask) {
-    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
-    std::uint64_t hash = multiplier ^ module;
-    for (std::size_t i = 0; i < name.count; ++i) {
-        hash = (hash ^ name.words[i]) * multiplier;
-        hash ^= hash >> 32;
-    }
-    return static_cast<std::size_t>(hash ^ (hash >> 16)) & mask;
-}
-
 bool holds_name(const std::uint8_t* raw, const NameWords& name, std::uint32_t module) {
     const StoredSymbol stored(raw);
     if (stored.name_length() != name.length || stored.module() != module) return false;
@@ -36,7 +24,7 @@ bool holds_name(const std::uint8_t* raw, const NameWords& name, std::uint32_t mo
 std::size_t hash_slot_in(const SymbolState& symbols, const std::uint8_t* block,
                          const NameWords& name, std::uint32_t module) {
     std::size_t mask = symbols.hash_slots.size() - 1;
-    for (std::size_t slot = hash_of(name, module, mask);; slot = (slot + 1) & mask) {
+    for (std::size_t slot = first_hash_slot(name, module, mask);; slot = (slot + 1) & mask) {
         std::uint32_t number = symbols.hash_slots[slot];
         if (number == empty_slot || holds_name(block + number * symbol_record_size, name, module))
             return slot;

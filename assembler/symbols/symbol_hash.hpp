@@ -27,6 +27,19 @@ struct NameWords {
     std::size_t count;
 };
 
+// The first slot the hash tries for name and module: each word is
+// multiplied in and the high half folded down, so that every name byte
+// reaches the slot bits.
+inline std::size_t first_hash_slot(const NameWords& name, std::uint32_t module, std::size_t mask) {
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = multiplier ^ module;
+    for (std::size_t i = 0; i < name.count; ++i) {
+        hash = (hash ^ name.words[i]) * multiplier;
+        hash ^= hash >> 32;
+    }
+    return static_cast<std::size_t>(hash ^ (hash >> 16)) & mask;
+}
+
 // The slot holding the record of name and module, or the empty slot where it
 // would go. The block is that of the records.
 std::size_t hash_slot_in(const SymbolState& symbols, const std::uint8_t* block,

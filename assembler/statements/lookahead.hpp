@@ -1,0 +1,51 @@
+// Memory the next statements will read, asked for before they are handled.
+// On a large program the passes spend most of their time waiting for the
+// hash slots, expression entries and symbol records that each statement
+// reads at a place no hardware prefetcher can guess; a statement or two
+// ahead, those places are known, and the loads overlap the work of the
+// statements between. Only hints: nothing here changes what a pass does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vorn {
+
+struct AsmState;
+
+class Lookahead {
+  public:
+    // Pass 1, before the record at the line-store position is read: the
+    // records after it, as the loader stored them.
+    void before_record(AsmState& state);
+    // Passes 2 and 3, before the stored statement of that number is handled
+    // by its plan: the plans of the statements after it.
+    static void before_planned(AsmState& state, std::int32_t number);
+
+  private:
+    // A record ahead: where it is, and the slots its first reading will look at.
+    struct Ahead {
+        std::int32_t position = -1;
+        std::int32_t after = -1; // the record that follows it
+        std::uint32_t cache_slot = no_slot;
+        std::uint32_t symbol_slot = no_slot;
+        std::uint32_t label_slot = no_slot;
+    };
+    static constexpr std::uint32_t no_slot = 0xFFFFFFFF;
+
+    static Ahead look_at(AsmState& state, std::int32_t position);
+    static void follow_slots(AsmState& state, const Ahead& ahead);
+
+    // The records after the one about to be read, the next first: the
+    // slots of each are asked for as it joins at the far end, what they hold
+    // as it comes within follow_distance.
+    static constexpr int distance = 4;
+    static constexpr int follow_distance = 2;
+    // Plans are found by number and take less time each: they look further.
+    static constexpr int plan_distance = 8;
+    static constexpr int plan_follow_distance = 4;
+    Ahead ring_[distance];
+    int first_ = 0; // ring_[first_] is the next record
+};
+
+} // namespace vorn
