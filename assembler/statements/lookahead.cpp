@@ -54,14 +54,19 @@ bool index_suffix(std::string_view text) {
     return text.size() == 2 && text[0] == ',' && (text[1] == 'X' || text[1] == 'Y' || text[1] == 'S');
 }
 
-// For the operands of most instructions, the text the operand parser hands to
-// the expression reader, and the name it starts with; empty where it is not
-// one of the simple forms (a guess that fails only costs a useless hint).
-// "(" forms are given in buffer as "(" name ")".
-struct OperandGuess {
-    std::string_view expression;
-    std::string_view name;
-};
+std::uint32_t symbol_slot_of(const AsmState& state, std::string_view name) {
+    const std::vector<std::uint32_t>& slots = state.symbols.hash_slots;
+    if (name.empty() || slots.empty() || name.size() > max_name_length || name[0] == '+' ||
+        name[0] == '-')
+        return 0xFFFFFFFF;
+    std::uint32_t module =
+        name[0] == state.modules.local_symbol_char ? state.modules.current & 0xFFFF : 0;
+    auto slot = static_cast<std::uint32_t>(first_hash_slot(NameWords(name), module, slots.size() - 1));
+    prefetch(&slots[slot]);
+    return slot;
+}
+
+} // namespace
 
 OperandGuess guess_operand(const AsmState& state, std::string_view operand, char* buffer) {
     OperandGuess guess;
@@ -112,20 +117,6 @@ OperandGuess guess_operand(const AsmState& state, std::string_view operand, char
         guess.name = std::string_view(text + name_begin, name_end - name_begin);
     return guess;
 }
-
-std::uint32_t symbol_slot_of(const AsmState& state, std::string_view name) {
-    const std::vector<std::uint32_t>& slots = state.symbols.hash_slots;
-    if (name.empty() || slots.empty() || name.size() > max_name_length || name[0] == '+' ||
-        name[0] == '-')
-        return 0xFFFFFFFF;
-    std::uint32_t module =
-        name[0] == state.modules.local_symbol_char ? state.modules.current & 0xFFFF : 0;
-    auto slot = static_cast<std::uint32_t>(first_hash_slot(NameWords(name), module, slots.size() - 1));
-    prefetch(&slots[slot]);
-    return slot;
-}
-
-} // namespace
 
 Lookahead::Ahead Lookahead::look_at(AsmState& state, std::int32_t position) {
     Ahead ahead;

@@ -6,12 +6,22 @@
 // statements between. Only hints: nothing here changes what a pass does.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace vorn {
 
 struct AsmState;
+
+// For the operands of most instructions, the text the operand parser hands to
+// the expression reader, and the name it starts with; empty where the operand
+// is not one of the simple forms (a wrong guess only costs a useless hint).
+// The "(" forms are built in buffer (at least 255 bytes), as "(" name ")".
+struct OperandGuess {
+    std::string_view expression;
+    std::string_view name;
+};
+OperandGuess guess_operand(const AsmState& state, std::string_view operand, char* buffer);
 
 class Lookahead {
   public:
