@@ -1,5 +1,6 @@
 #include "statements/lookahead.hpp"
 
+#include <array>
 #include <string_view>
 
 #include "base/asm_state.hpp"
@@ -50,6 +51,9 @@ std::string_view field_of(const std::uint8_t* header, int field) {
     return {reinterpret_cast<const char*>(header + record_header_size + start - 1), length};
 }
 
+constexpr std::uint8_t name_class = 1;
+constexpr std::uint8_t end_class = 2;
+
 bool index_suffix(std::string_view text) {
     return text.size() == 2 && text[0] == ',' && (text[1] == 'X' || text[1] == 'Y' || text[1] == 'S');
 }
@@ -78,14 +82,26 @@ OperandGuess guess_operand(const AsmState& state, std::string_view operand, char
     if (begin < size && text[begin] == '!') ++begin;
     // One walk: the leading name (past a byte or word prefix), then the end
     // of the expression at the first ',', ')' or ']'.
+    static constexpr auto classes = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (int c = '0'; c <= '9'; ++c)
+            table[c] = name_class;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            table[c] = name_class;
+        table['_'] = name_class;
+        table[','] = table[')'] = table[']'] = end_class;
+        return table;
+    }();
+    auto class_of = [&](char c) { return classes[static_cast<unsigned char>(c)]; };
+    const char local = state.modules.local_symbol_char;
     std::size_t at = begin;
     if (at < size && (text[at] == '<' || text[at] == '>' || text[at] == '^')) ++at;
     std::size_t name_begin = at;
     if (at < size && !is_digit(text[at]))
-        while (at < size && is_name_char(state, text[at]))
+        while (at < size && ((class_of(text[at]) & name_class) || text[at] == local))
             ++at;
     std::size_t name_end = at;
-    while (at < size && text[at] != ',' && text[at] != ')' && text[at] != ']')
+    while (at < size && !(class_of(text[at]) & end_class))
         ++at;
     std::string_view core(text + begin, at - begin);
     std::string_view tail(text + at, size - at);
