@@ -163,6 +163,12 @@ struct SymbolState {
     // there (0 = none). Statement numbers run alike in every pass, so a later
     // pass finds the symbol without a search; a hint is checked before use.
     ZeroedArray<std::uint32_t> definition_hints;
+    // By statement number, two words each: record number + 1 of the first two
+    // symbols the statement read or defined in pass 1 (0 = none), so that a
+    // later pass asks for their records a few statements ahead. Only hints:
+    // without memory for them there are none.
+    ZeroedArray<std::uint32_t> read_hints;
+    bool read_hints_refused = false;
 };
 
 // Expressions already read, by their text: the terms and operators of each,

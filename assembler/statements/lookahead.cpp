@@ -134,6 +134,39 @@ OperandGuess guess_operand(const AsmState& state, std::string_view operand, char
     return guess;
 }
 
+int guess_data_items(const AsmState& state, std::string_view operand, OperandGuess* guesses,
+                     int count) {
+    int guessed = 0;
+    std::string_view rest = operand;
+    while (guessed < count && !rest.empty()) {
+        std::size_t end = 0;
+        while (end < rest.size() && rest[end] != ',') {
+            // A quoted text may hold commas: the items end here.
+            if (rest[end] == '\'' || rest[end] == '"') return guessed;
+            ++end;
+        }
+        std::string_view item = rest.substr(0, end);
+        while (!item.empty() && item.back() == ' ')
+            item.remove_suffix(1);
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        if (item.empty()) return guessed;
+        OperandGuess& guess = guesses[guessed++];
+        guess = OperandGuess{item, {}};
+        std::string_view name = item;
+        if (name.front() == '<' || name.front() == '>' || name.front() == '^' ||
+            name.front() == '!')
+            name.remove_prefix(1);
+        std::size_t length = 0;
+        if (!name.empty() && !is_digit(name.front()))
+            while (length < name.size() && is_name_char(state, name[length]))
+                ++length;
+        if (length > 0 && length <= max_name_length) guess.name = name.substr(0, length);
+        rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    }
+    return guessed;
+}
+
 Lookahead::Ahead Lookahead::look_at(AsmState& state, std::int32_t position) {
     Ahead ahead;
     const std::uint8_t* header = record_at(state, position);
@@ -143,29 +176,38 @@ Lookahead::Ahead Lookahead::look_at(AsmState& state, std::int32_t position) {
         position + static_cast<std::int32_t>(record_header_size + header[record_text_length_slot]);
     ahead.label_slot = symbol_slot_of(state, field_of(header, 0));
     const KeywordRow& row = keyword_row(header[record_keyword_slot]);
-    if (header[record_keyword_slot] == 0 || row.directive != Directive::none ||
-        row.group == InstructionGroup::implied)
-        return ahead;
+    if (header[record_keyword_slot] == 0) return ahead;
     char buffer[ShortText::max_length];
-    OperandGuess guess = guess_operand(state, field_of(header, 2), buffer);
-    ahead.symbol_slot = symbol_slot_of(state, guess.name);
+    OperandGuess guesses[2];
+    int count = 0;
+    if (row.directive == Directive::define_data) {
+        count = guess_data_items(state, field_of(header, 2), guesses, 2);
+    } else if (row.directive == Directive::none && row.group != InstructionGroup::implied) {
+        guesses[0] = guess_operand(state, field_of(header, 2), buffer);
+        count = 1;
+    }
     const EvalCacheState& cache = state.eval_cache;
-    if (!guess.expression.empty() && !cache.slots.empty()) {
-        CacheKey key(state, guess.expression);
-        ahead.cache_slot = static_cast<std::uint32_t>(cache_hash(key) & (cache.slots.size() - 1));
-        prefetch(&cache.slots[ahead.cache_slot]);
+    for (int k = 0; k < count; ++k) {
+        ahead.symbol_slots[k] = symbol_slot_of(state, guesses[k].name);
+        if (!guesses[k].expression.empty() && !cache.slots.empty()) {
+            CacheKey key(state, guesses[k].expression);
+            auto slot = static_cast<std::uint32_t>(cache_hash(key) & (cache.slots.size() - 1));
+            ahead.cache_slots[k] = slot;
+            prefetch(&cache.slots[slot]);
+        }
     }
     return ahead;
 }
 
 void Lookahead::follow_slots(AsmState& state, const Ahead& ahead) {
     EvalCacheState& cache = state.eval_cache;
-    if (ahead.cache_slot < cache.slots.size()) {
-        std::uint32_t entry = cache.slots[ahead.cache_slot];
+    for (std::uint32_t slot : ahead.cache_slots) {
+        if (slot >= cache.slots.size()) continue;
+        std::uint32_t entry = cache.slots[slot];
         if (entry != 0 && entry - 1 < cache.pool_size) prefetch(pool_bytes(cache, entry - 1));
     }
     const std::vector<std::uint32_t>& slots = state.symbols.hash_slots;
-    for (std::uint32_t slot : {ahead.symbol_slot, ahead.label_slot})
+    for (std::uint32_t slot : {ahead.symbol_slots[0], ahead.symbol_slots[1], ahead.label_slot})
         if (slot < slots.size() && slots[slot] != empty_slot) prefetch_record(state, slots[slot]);
 }
 
@@ -194,26 +236,24 @@ void Lookahead::before_record(AsmState& state) {
     }
 }
 
+void Lookahead::before_statement(AsmState& state) {
+    if (state.macros.depth != 0) return;
+    std::int32_t number = next_stored_statement(state);
+    const ZeroedArray<std::uint32_t>& hints = state.symbols.read_hints;
+    std::size_t at = 2 * (static_cast<std::size_t>(number) + plan_distance);
+    if (number <= 0 || at + 1 >= hints.size()) return;
+    if (hints[at] != 0) prefetch_record(state, hints[at] - 1);
+    if (hints[at + 1] != 0) prefetch_record(state, hints[at + 1] - 1);
+}
+
 void Lookahead::before_planned(AsmState& state, std::int32_t number) {
     PlanState& plans = state.plans;
-    auto index = static_cast<std::size_t>(number);
-    if (number <= 0 || index + plan_distance >= plans.count) return;
+    auto index = static_cast<std::size_t>(number) + plan_distance;
+    if (number <= 0 || index >= plans.count) return;
     EvalCacheState& cache = state.eval_cache;
-    const StatementPlan& far = plans.plans()[index + plan_distance];
-    if (far.kind != 0) {
-        if (far.entry != 0 && far.entry - 1 < cache.pool_size)
-            prefetch(pool_bytes(cache, far.entry - 1));
-        if (far.label != 0) prefetch_record(state, far.label - 1);
-    }
-    const StatementPlan& near = plans.plans()[index + plan_follow_distance];
-    if (near.kind != 0 && near.entry != 0 && near.entry - 1 < cache.pool_size) {
-        const CacheEntry entry = entry_at(cache, near.entry);
-        std::size_t count = entry.count();
-        for (std::size_t k = 0; k < count && k < 2; ++k) {
-            const CachedTerm term = entry.term(k);
-            if (term.kind() == TermInfo::symbol) prefetch_record(state, term.record());
-        }
-    }
+    const StatementPlan& ahead = plans.plans()[index];
+    if (ahead.kind != 0 && ahead.entry != 0 && ahead.entry - 1 < cache.pool_size)
+        prefetch(pool_bytes(cache, ahead.entry - 1));
 }
 
 } // namespace vorn

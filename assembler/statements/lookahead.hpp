@@ -22,14 +22,21 @@ struct OperandGuess {
     std::string_view name;
 };
 OperandGuess guess_operand(const AsmState& state, std::string_view operand, char* buffer);
+// The same for the first items of a data directive's list, into guesses;
+// how many were guessed (at most count).
+int guess_data_items(const AsmState& state, std::string_view operand, OperandGuess* guesses,
+                     int count);
 
 class Lookahead {
   public:
     // Pass 1, before the record at the line-store position is read: the
     // records after it, as the loader stored them.
     void before_record(AsmState& state);
+    // Passes 2 and 3, before the record at the line-store position is read:
+    // the symbol records that the statements after it read in pass 1.
+    static void before_statement(AsmState& state);
     // Passes 2 and 3, before the stored statement of that number is handled
-    // by its plan: the plans of the statements after it.
+    // by its plan: the expression entries of the plans after it.
     static void before_planned(AsmState& state, std::int32_t number);
 
   private:
@@ -37,8 +44,9 @@ class Lookahead {
     struct Ahead {
         std::int32_t position = -1;
         std::int32_t after = -1; // the record that follows it
-        std::uint32_t cache_slot = no_slot;
-        std::uint32_t symbol_slot = no_slot;
+        // Of an instruction's operand, or of a data directive's first two items.
+        std::uint32_t cache_slots[2] = {no_slot, no_slot};
+        std::uint32_t symbol_slots[2] = {no_slot, no_slot};
         std::uint32_t label_slot = no_slot;
     };
     static constexpr std::uint32_t no_slot = 0xFFFFFFFF;
@@ -51,9 +59,8 @@ class Lookahead {
     // as it comes within follow_distance.
     static constexpr int distance = 4;
     static constexpr int follow_distance = 2;
-    // Plans are found by number and take less time each: they look further.
+    // Later passes take less time a statement: they look further.
     static constexpr int plan_distance = 8;
-    static constexpr int plan_follow_distance = 4;
     Ahead ring_[distance];
     int first_ = 0; // ring_[first_] is the next record
 };

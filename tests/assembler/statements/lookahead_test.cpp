@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/asm_state.hpp"
 #include "base/short_text.hpp"
@@ -43,6 +44,34 @@ TEST(Lookahead, GuessesTheExpressionTheOperandParserReads) {
         char buffer[ShortText::max_length];
         OperandGuess guess = guess_operand(state, operand, buffer);
         EXPECT_TRUE(guess.expression.empty()) << operand;
+    }
+}
+
+TEST(Lookahead, GuessesTheFirstItemsOfADataList) {
+    MemoryFileSystem files;
+    std::ostringstream console;
+    AsmState state(console, files);
+    struct Case {
+        const char* operand;
+        std::vector<std::string> expressions;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"AB2120,ZP2637+2,>T2", {"AB2120", "ZP2637+2"}, {"AB2120", "ZP2637"}},
+        {" !L1 , ^L1", {"!L1", "^L1"}, {"L1", "L1"}},
+        {"ZP1200 SHR 2", {"ZP1200 SHR 2"}, {"ZP1200"}},
+        {"$83", {"$83"}, {""}},
+        {"\"The end.\"", {}, {}},
+        {"<L1,\"a,b\"", {"<L1"}, {"L1"}},
+    };
+    for (const Case& c : cases) {
+        OperandGuess guesses[2];
+        int count = guess_data_items(state, c.operand, guesses, 2);
+        ASSERT_EQ(count, static_cast<int>(c.expressions.size())) << c.operand;
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(guesses[k].expression, c.expressions[k]) << c.operand;
+            EXPECT_EQ(guesses[k].name, c.names[k]) << c.operand;
+        }
     }
 }
 
