@@ -44,6 +44,11 @@ struct CommandLineDefine {
     std::string value;
 };
 
+// From this many statements on, pass 1 asks ahead (measured on the project's
+// bench programs): below it the tables it searches fit in the processor's
+// caches, and the guesses cost more than the waits they spare.
+inline constexpr std::int32_t default_lookahead_from = std::int32_t{1} << 17;
+
 struct OptionState {
     bool symbols_on = false;
     bool display_on = false;
@@ -60,6 +65,7 @@ struct OptionState {
     std::int32_t end_time = 0;
     std::int32_t lines_read = 0;
     std::int32_t statements_stored = 0;
+    std::int32_t lookahead_from = default_lookahead_from; // see RunOptions
     // Long options; none of them changes what the letter options write.
     bool no_warnings = false;               // --no-warnings
     bool werror = false;                    // --werror: warnings count as errors
@@ -163,12 +169,6 @@ struct SymbolState {
     // there (0 = none). Statement numbers run alike in every pass, so a later
     // pass finds the symbol without a search; a hint is checked before use.
     ZeroedArray<std::uint32_t> definition_hints;
-    // By statement number, two words each: record number + 1 of the first two
-    // symbols the statement read or defined in pass 1 (0 = none), so that a
-    // later pass asks for their records a few statements ahead. Only hints:
-    // without memory for them there are none.
-    ZeroedArray<std::uint32_t> read_hints;
-    bool read_hints_refused = false;
 };
 
 // Expressions already read, by their text: the terms and operators of each,

@@ -85,6 +85,7 @@ int run_assembler(const std::vector<std::string>& arguments, std::ostream& conso
     state->store.detect();
     state->store.allow_growth(options.grow_stores);
     state->plans.enabled = options.plan_statements;
+    state->options.lookahead_from = options.lookahead_from;
     console << "\nVORN assembler v" << vorn_version
             << "\n65C816 cross-assembler for SNES programs\n\n";
     bool names_usable = parse_command_line(*state, line);

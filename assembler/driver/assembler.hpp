@@ -23,6 +23,9 @@ struct RunOptions {
     bool plan_statements = true;
     // After the run: how many statements their plans handled.
     std::uint64_t* planned_statements = nullptr;
+    // From this many statements stored on, pass 1 asks for the memory of the
+    // statements ahead (see Lookahead); it changes no output.
+    std::int32_t lookahead_from = default_lookahead_from;
 };
 
 // Allocates the stores, loads options.source_name and assembles it with the

@@ -22,7 +22,6 @@ namespace {
 void define_named(AsmState& state, std::string_view name, std::int32_t value,
                   std::uint8_t size_code) {
     std::uint32_t number = define_symbol(state, name, value, size_code);
-    if (state.pass == 1) note_read_hint(state, number);
     if (state.plans.recording) state.plans.making.label = number + 1;
 }
 

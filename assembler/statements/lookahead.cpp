@@ -9,7 +9,6 @@
 #include "symbols/expression_cache.hpp"
 #include "symbols/expression_syntax.hpp"
 #include "symbols/symbol_hash.hpp"
-#include "symbols/symbol_table.hpp"
 
 namespace vorn {
 
@@ -55,7 +54,8 @@ constexpr std::uint8_t name_class = 1;
 constexpr std::uint8_t end_class = 2;
 
 bool index_suffix(std::string_view text) {
-    return text.size() == 2 && text[0] == ',' && (text[1] == 'X' || text[1] == 'Y' || text[1] == 'S');
+    return text.size() == 2 && text[0] == ',' &&
+           (text[1] == 'X' || text[1] == 'Y' || text[1] == 'S');
 }
 
 std::uint32_t symbol_slot_of(const AsmState& state, std::string_view name) {
@@ -65,7 +65,8 @@ std::uint32_t symbol_slot_of(const AsmState& state, std::string_view name) {
         return 0xFFFFFFFF;
     std::uint32_t module =
         name[0] == state.modules.local_symbol_char ? state.modules.current & 0xFFFF : 0;
-    auto slot = static_cast<std::uint32_t>(first_hash_slot(NameWords(name), module, slots.size() - 1));
+    auto slot =
+        static_cast<std::uint32_t>(first_hash_slot(NameWords(name), module, slots.size() - 1));
     prefetch(&slots[slot]);
     return slot;
 }
@@ -236,24 +237,8 @@ void Lookahead::before_record(AsmState& state) {
     }
 }
 
-void Lookahead::before_statement(AsmState& state) {
-    if (state.macros.depth != 0) return;
-    std::int32_t number = next_stored_statement(state);
-    const ZeroedArray<std::uint32_t>& hints = state.symbols.read_hints;
-    std::size_t at = 2 * (static_cast<std::size_t>(number) + plan_distance);
-    if (number <= 0 || at + 1 >= hints.size()) return;
-    if (hints[at] != 0) prefetch_record(state, hints[at] - 1);
-    if (hints[at + 1] != 0) prefetch_record(state, hints[at + 1] - 1);
-}
-
-void Lookahead::before_planned(AsmState& state, std::int32_t number) {
-    PlanState& plans = state.plans;
-    auto index = static_cast<std::size_t>(number) + plan_distance;
-    if (number <= 0 || index >= plans.count) return;
-    EvalCacheState& cache = state.eval_cache;
-    const StatementPlan& ahead = plans.plans()[index];
-    if (ahead.kind != 0 && ahead.entry != 0 && ahead.entry - 1 < cache.pool_size)
-        prefetch(pool_bytes(cache, ahead.entry - 1));
+bool Lookahead::pays(const AsmState& state) {
+    return state.pass == 1 && state.options.statements_stored >= state.options.lookahead_from;
 }
 
 } // namespace vorn

@@ -1,9 +1,10 @@
 // Memory the next statements will read, asked for before they are handled.
-// On a large program the passes spend most of their time waiting for the
-// hash slots, expression entries and symbol records that each statement
-// reads at a place no hardware prefetcher can guess; a statement or two
-// ahead, those places are known, and the loads overlap the work of the
-// statements between. Only hints: nothing here changes what a pass does.
+// On a large program pass 1 spends most of its time waiting for the hash
+// slots, expression entries and symbol records that each statement reads
+// for the first time, at places no hardware prefetcher can guess; a few
+// statements ahead, those places can be worked out from the stored texts,
+// and the loads overlap the work of the statements between. Only hints:
+// nothing here changes what a pass does.
 #pragma once
 
 #include <cstdint>
@@ -27,17 +28,16 @@ OperandGuess guess_operand(const AsmState& state, std::string_view operand, char
 int guess_data_items(const AsmState& state, std::string_view operand, OperandGuess* guesses,
                      int count);
 
+// The later passes gained nothing from asking ahead for the symbol records
+// and entries of their plans (measured): they wait far less, since every
+// statement's texts are found through its plan or in reading order.
 class Lookahead {
   public:
+    // Whether pass 1 looks ahead, by the statements stored.
+    static bool pays(const AsmState& state);
     // Pass 1, before the record at the line-store position is read: the
     // records after it, as the loader stored them.
     void before_record(AsmState& state);
-    // Passes 2 and 3, before the record at the line-store position is read:
-    // the symbol records that the statements after it read in pass 1.
-    static void before_statement(AsmState& state);
-    // Passes 2 and 3, before the stored statement of that number is handled
-    // by its plan: the expression entries of the plans after it.
-    static void before_planned(AsmState& state, std::int32_t number);
 
   private:
     // A record ahead: where it is, and the slots its first reading will look at.
@@ -59,8 +59,6 @@ class Lookahead {
     // as it comes within follow_distance.
     static constexpr int distance = 4;
     static constexpr int follow_distance = 2;
-    // Later passes take less time a statement: they look further.
-    static constexpr int plan_distance = 8;
     Ahead ring_[distance];
     int first_ = 0; // ring_[first_] is the next record
 };

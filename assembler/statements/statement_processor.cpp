@@ -156,15 +156,11 @@ std::int16_t process_pass(AsmState& state) {
     if (start_pass_work(state)) return 0;
     StatementFields fields;
     Lookahead lookahead;
+    const bool look_ahead = Lookahead::pays(state);
     while (state.lines.position < state.lines.end) {
         ++state.lines.statement_number;
-        if (state.pass == 1) {
-            if (state.macros.depth == 0) lookahead.before_record(state);
-        } else {
-            Lookahead::before_statement(state);
-        }
+        if (look_ahead && state.macros.depth == 0) lookahead.before_record(state);
         if (StatementPlan* plan = plan_without_fields(state)) {
-            Lookahead::before_planned(state, static_cast<std::int32_t>(plan - state.plans.plans()));
             // Without a listing, the fields of a statement its plan handles are
             // read only where needed.
             skip_statement(state);

@@ -69,7 +69,6 @@ void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
 // Pass 3: the first read of a record not yet defined in pass 3 keeps its value.
 void note_read(AsmState& state, std::uint32_t number, std::int32_t value, std::uint8_t pass) {
     SymbolState& symbols = state.symbols;
-    if (state.pass == 1) note_read_hint(state, number);
     if (state.pass != 3 || pass == 3) return;
     if (number >= symbols.pass3_read.size()) {
         std::size_t size = std::max<std::size_t>(symbols.count, number + 1);
@@ -389,29 +388,6 @@ void define_symbol(AsmState& state, SymbolRecord record) {
 
 void note_symbol_read(AsmState& state, std::uint32_t number, const SymbolRecord& record) {
     note_read(state, number, record.value, record.pass);
-}
-
-void note_read_hint(AsmState& state, std::uint32_t number) {
-    SymbolState& symbols = state.symbols;
-    std::int32_t statement = state.diagnostics.statement;
-    if (statement <= 0) return;
-    std::size_t at = 2 * static_cast<std::size_t>(statement);
-    if (at + 1 >= symbols.read_hints.size()) [[unlikely]] {
-        if (!symbols.read_hints.empty() || symbols.read_hints_refused ||
-            statement > state.options.statements_stored)
-            return;
-        std::size_t count = 2 * (static_cast<std::size_t>(state.options.statements_stored) + 1);
-        if (!symbols.read_hints.assign_zero(count, huge_pages_pay(count * sizeof(std::uint32_t)))) {
-            symbols.read_hints_refused = true;
-            return;
-        }
-    }
-    std::uint32_t hint = number + 1;
-    std::uint32_t* hints = &symbols.read_hints[at];
-    if (hints[0] == 0)
-        hints[0] = hint;
-    else if (hints[1] == 0 && hints[0] != hint)
-        hints[1] = hint;
 }
 
 SymbolReading read_symbol_value(AsmState& state, std::uint32_t number) {

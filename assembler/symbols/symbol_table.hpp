@@ -18,10 +18,6 @@ struct AsmState;
 // A name is local when it begins with '+', '-' or the local-symbol character.
 bool is_local_name(const AsmState& state, std::string_view name);
 
-// Pass 1: the record of that number read or defined by the current statement,
-// kept as one of its read hints.
-void note_read_hint(AsmState& state, std::uint32_t number);
-
 // name + module right-aligned in 5 columns (+ statement in 7 for '+'/'-' names).
 ShortText symbol_key(const SymbolRecord& record, bool with_statement);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ struct Outputs {
     std::uint64_t planned = 0;
 };
 
-Outputs assemble(const std::string& source, bool plans) {
+Outputs assemble(const std::string& source, bool plans, bool look_ahead = false) {
     MemoryFileSystem files;
     files.put("t.asm", source);
     std::ostringstream console;
@@ -33,6 +34,7 @@ Outputs assemble(const std::string& source, bool plans) {
     options.clock = [] { return 0; };
     options.errors = &errors;
     options.plan_statements = plans;
+    options.lookahead_from = look_ahead ? 0 : std::numeric_limits<std::int32_t>::max();
     Outputs out;
     options.planned_statements = &out.planned;
     out.exit_status = run_assembler({"-ls$d", "--debug-symbols", "t.asm"}, console, files, options);
@@ -150,6 +152,29 @@ TEST(StatementPlans, GiveWhatTheFullReadingGives) {
         EXPECT_EQ(planned.files, full.files);
         EXPECT_EQ(full.planned, 0u);
         EXPECT_GT(planned.planned, 0u); // the later passes did take plans over
+    }
+}
+
+// Pass 1 asking ahead (on every program, whatever its size) changes nothing,
+// also where the records ahead are not those read next (macro calls,
+// conditionals) or the state the guesses take changes.
+TEST(Lookahead, ChangesNoOutput) {
+    std::string lists = "        .dw 1, lbl, 'a,b', \"c,d\", <lbl\n"
+                        "        .db (lbl), lbl+1, ^lbl\n"
+                        "lbl:    lda [lbl],y\n"
+                        "        sta (lbl,x)\n"
+                        "        lda #!lbl\n"
+                        "        ora !lbl,x\n";
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.what);
+        for (const std::string& source : {std::string(program.source), lists + program.source}) {
+            Outputs ahead = assemble(source, true, true);
+            Outputs plain = assemble(source, true);
+            EXPECT_EQ(ahead.exit_status, plain.exit_status);
+            EXPECT_EQ(ahead.console, plain.console);
+            EXPECT_EQ(ahead.errors, plain.errors);
+            EXPECT_EQ(ahead.files, plain.files);
+        }
     }
 }
 

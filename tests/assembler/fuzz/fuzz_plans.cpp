@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ Outcome assemble(std::string_view source, bool plans) {
     options.clock = [] { return 0; };
     options.errors = &errors;
     options.plan_statements = plans;
+    // The planned run looks ahead too: neither may change any output.
+    options.lookahead_from = plans ? 0 : std::numeric_limits<std::int32_t>::max();
     int status = run_assembler({"-ls$", "--debug-symbols", "f.asm"}, console, files, options);
     return {status, console.str(), errors.str(), files.files()};
 }

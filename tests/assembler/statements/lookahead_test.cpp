@@ -24,12 +24,15 @@ TEST(Lookahead, GuessesTheExpressionTheOperandParserReads) {
         const char* name; // the leading name guessed ("" none)
     };
     const Case cases[] = {
-        {"ZP12", "ZP12"},         {"#192", ""},           {"#!L1", "L1"},
-        {"!ZP1492", "ZP1492"},    {"AB3620,X", "AB3620"}, {"F2,Y", "F2"},
-        {"ZP3689,S", "ZP3689"},   {"(ZP3568),Y", "ZP3568"}, {"(ZP1,X)", "ZP1"},
-        {"(ZP2,S),Y", "ZP2"},     {"(AB9)", "AB9"},       {"[ZP1354],Y", "ZP1354"},
-        {"[ZP7]", "ZP7"},         {"#<L3", "L3"},         {"AB1745+6", "AB1745"},
-        {"#^LG3689", "LG3689"},   {"@LOCAL,X", "@LOCAL"}, {"545809H,X", ""},
+        {"ZP12", "ZP12"},       {"#192", ""},
+        {"#!L1", "L1"},         {"!ZP1492", "ZP1492"},
+        {"AB3620,X", "AB3620"}, {"F2,Y", "F2"},
+        {"ZP3689,S", "ZP3689"}, {"(ZP3568),Y", "ZP3568"},
+        {"(ZP1,X)", "ZP1"},     {"(ZP2,S),Y", "ZP2"},
+        {"(AB9)", "AB9"},       {"[ZP1354],Y", "ZP1354"},
+        {"[ZP7]", "ZP7"},       {"#<L3", "L3"},
+        {"AB1745+6", "AB1745"}, {"#^LG3689", "LG3689"},
+        {"@LOCAL,X", "@LOCAL"}, {"545809H,X", ""},
     };
     for (const Case& c : cases) {
         char buffer[ShortText::max_length];
