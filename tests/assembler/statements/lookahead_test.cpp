@@ -15,10 +15,14 @@
 
 namespace vorn {
 
-TEST(Lookahead, GuessesTheExpressionTheOperandParserReads) {
+class LookaheadGuess : public ::testing::Test {
+  protected:
     MemoryFileSystem files;
     std::ostringstream console;
-    AsmState state(console, files);
+    AsmState state{console, files};
+};
+
+TEST_F(LookaheadGuess, IsTheExpressionTheOperandParserReads) {
     struct Case {
         const char* operand;
         const char* name; // the leading name guessed ("" none)
@@ -50,10 +54,7 @@ TEST(Lookahead, GuessesTheExpressionTheOperandParserReads) {
     }
 }
 
-TEST(Lookahead, GuessesTheFirstItemsOfADataList) {
-    MemoryFileSystem files;
-    std::ostringstream console;
-    AsmState state(console, files);
+TEST_F(LookaheadGuess, TakesTheFirstItemsOfADataList) {
     struct Case {
         const char* operand;
         std::vector<std::string> expressions;
