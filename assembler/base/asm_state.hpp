@@ -169,6 +169,11 @@ struct SymbolState {
     // there (0 = none). Statement numbers run alike in every pass, so a later
     // pass finds the symbol without a search; a hint is checked before use.
     ZeroedArray<std::uint32_t> definition_hints;
+    // By record number, the value and (from bit 32) the pass of each record,
+    // kept beside the records as they are written: the cached terms read a
+    // record's value by its number, and these 8 bytes a record stay in the
+    // processor's caches where the 46-byte records of a large program do not.
+    ZeroedArray<std::uint64_t> values;
 };
 
 // Expressions already read, by their text: the terms and operators of each,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "base/asm_state.hpp"
 #include "base/diagnostics.hpp"
@@ -66,6 +67,11 @@ void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
     diagnose(state, errors::phase_error, status);
 }
 
+void note_value(SymbolState& symbols, std::uint32_t number, std::int32_t value,
+                std::uint8_t pass) {
+    symbols.values[number] = static_cast<std::uint32_t>(value) | std::uint64_t{pass} << 32;
+}
+
 // Pass 3: the first read of a record not yet defined in pass 3 keeps its value.
 void note_read(AsmState& state, std::uint32_t number, std::int32_t value, std::uint8_t pass) {
     SymbolState& symbols = state.symbols;
@@ -103,6 +109,10 @@ std::uint32_t append_record(AsmState& state, std::string_view name, std::uint32_
     SymbolSlot(bytes).write(static_cast<std::uint16_t>(module), name, value, size_code,
                             static_cast<std::uint8_t>(state.pass), state.lines.statement_number);
     if (number >= symbols.capacity) store_failure(state);
+    if (number >= symbols.values.size() &&
+        !symbols.values.grow(std::max<std::size_t>(1024, 2 * symbols.values.size())))
+        throw std::bad_alloc();
+    note_value(symbols, number, value, static_cast<std::uint8_t>(state.pass));
     ++symbols.count;
     remember_definition(state, number);
     return number;
@@ -182,6 +192,7 @@ bool init_symbol_table(AsmState& state) {
     symbols.pass3_read_value.clear();
     symbols.pass3_read.clear();
     symbols.definition_hints.clear();
+    symbols.values.clear();
     symbols.pending.clear();
     symbols.pending_before_plus = 0;
     symbols.pending_before_minus = 0;
@@ -207,6 +218,7 @@ void release_symbol_table(AsmState& state) {
     std::vector<std::int32_t>().swap(symbols.pass3_read_value);
     std::vector<std::uint8_t>().swap(symbols.pass3_read);
     symbols.definition_hints.clear();
+    symbols.values.clear();
     std::vector<std::uint32_t>().swap(symbols.pending);
 }
 
@@ -367,8 +379,7 @@ void redefine_symbol(AsmState& state, std::uint32_t number, std::int32_t value) 
     // size code between them as it was.
     SymbolState& symbols = state.symbols;
     std::uint32_t offset = number * static_cast<std::uint32_t>(symbol_record_size);
-    bool same_pass =
-        StoredSymbol(state.store.block_data(symbols.handle) + offset).pass() == state.pass;
+    bool same_pass = static_cast<std::uint8_t>(symbols.values[number] >> 32) == state.pass;
     if (same_pass) {
         ErrorCode status = 0;
         diagnose(state, errors::duplicate_symbol, status);
@@ -380,6 +391,7 @@ void redefine_symbol(AsmState& state, std::uint32_t number, std::int32_t value) 
     SymbolSlot slot(stored);
     slot.set_value(value);
     if (!same_pass) slot.set_pass(static_cast<std::uint8_t>(state.pass));
+    note_value(symbols, number, value, static_cast<std::uint8_t>(state.pass));
 }
 
 void define_symbol(AsmState& state, SymbolRecord record) {
@@ -391,9 +403,9 @@ void note_symbol_read(AsmState& state, std::uint32_t number, const SymbolRecord&
 }
 
 SymbolReading read_symbol_value(AsmState& state, std::uint32_t number) {
-    const StoredSymbol stored(state.store.block_data(state.symbols.handle) +
-                              number * symbol_record_size);
-    SymbolReading read{stored.value(), stored.pass()};
+    std::uint64_t packed = state.symbols.values[number];
+    SymbolReading read{static_cast<std::int32_t>(static_cast<std::uint32_t>(packed)),
+                       static_cast<std::uint8_t>(packed >> 32)};
     note_read(state, number, read.value, read.pass);
     return read;
 }
