@@ -4,45 +4,16 @@
 // is assembled both ways and every output compared.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <limits>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "base/file_system.hpp"
-#include "driver/assembler.hpp"
+#include "support/compared_runs.hpp"
 
 namespace vorn {
 
 namespace {
 
-struct Outputs {
-    int exit_status = 0;
-    std::string console;
-    std::string errors;
-    std::vector<std::string> files; // listing, object, SMC image, symbols
-    std::uint64_t planned = 0;
-};
-
-Outputs assemble(const std::string& source, bool plans, bool look_ahead = false) {
-    MemoryFileSystem files;
-    files.put("t.asm", source);
-    std::ostringstream console;
-    std::ostringstream errors;
-    RunOptions options;
-    options.clock = [] { return 0; };
-    options.errors = &errors;
-    options.plan_statements = plans;
-    options.lookahead_from = look_ahead ? 0 : std::numeric_limits<std::int32_t>::max();
-    Outputs out;
-    options.planned_statements = &out.planned;
-    out.exit_status = run_assembler({"-ls$d", "--debug-symbols", "t.asm"}, console, files, options);
-    out.console = console.str();
-    out.errors = errors.str();
-    for (const char* name : {"t.lst", "t.bin", "t.smc", "t.sym", "t.mlb", "t.cpu.sym"})
-        out.files.push_back(files.text(name));
-    return out;
+ComparedRun assemble(const std::string& source, bool plans, bool look_ahead = false) {
+    return compared_run(source, {"-ls$d", "--debug-symbols"}, plans, look_ahead);
 }
 
 struct Program {
@@ -144,8 +115,8 @@ const Program programs[] = {
 TEST(StatementPlans, GiveWhatTheFullReadingGives) {
     for (const Program& program : programs) {
         SCOPED_TRACE(program.what);
-        Outputs planned = assemble(program.source, true);
-        Outputs full = assemble(program.source, false);
+        ComparedRun planned = assemble(program.source, true);
+        ComparedRun full = assemble(program.source, false);
         EXPECT_EQ(planned.exit_status, full.exit_status);
         EXPECT_EQ(planned.console, full.console);
         EXPECT_EQ(planned.errors, full.errors);
@@ -168,8 +139,8 @@ TEST(Lookahead, ChangesNoOutput) {
     for (const Program& program : programs) {
         SCOPED_TRACE(program.what);
         for (const std::string& source : {std::string(program.source), lists + program.source}) {
-            Outputs ahead = assemble(source, true, true);
-            Outputs plain = assemble(source, true);
+            ComparedRun ahead = assemble(source, true, true);
+            ComparedRun plain = assemble(source, true);
             EXPECT_EQ(ahead.exit_status, plain.exit_status);
             EXPECT_EQ(ahead.console, plain.console);
             EXPECT_EQ(ahead.errors, plain.errors);
