@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 
 #include "base/asm_state.hpp"
@@ -468,13 +469,16 @@ OperandShape unpack_shape(const StatementPlan& plan) {
 
 } // namespace
 
-void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, StatementPlan& plan,
-                    const StatementFields* fields) {
-    // The texts are read only where pass 3 looks at them.
+namespace {
+
+// The opcode and operand texts of the statement a plan handles: its fields,
+// or those of the record skip_statement stepped over.
+struct PlannedTexts {
     StatementFields skipped;
     std::string_view opcode;
     std::string_view operand;
-    auto read_texts = [&] {
+
+    PlannedTexts(const AsmState& state, const KeywordRow& row, const StatementFields* fields) {
         if (fields == nullptr) {
             skipped_statement_fields(state, skipped);
             fields = &skipped;
@@ -482,38 +486,66 @@ void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, S
         opcode = fields->opcode;
         operand = fields->operand;
         operand_to_read(row.group, operand);
-    };
+    }
+};
+
+// Pass 3, for bytes a plan repeats that call for a closer look: the checks
+// the full encoding makes, with the texts.
+[[gnu::noinline]] void check_planned_closely(AsmState& state, const KeywordRow& row,
+                                             const StatementFields* fields,
+                                             const ParsedOperand& parsed) {
+    const PlannedTexts texts(state, row, fields);
+    check_instruction_closely(state, row.group, texts.opcode, texts.operand, parsed);
+}
+
+// A value or state the plan's bytes do not hold for: encoded from the shape.
+[[gnu::noinline]] void encode_planned_again(AsmState& state, const KeywordRow& row,
+                                            Mnemonic mnemonic, StatementPlan& plan,
+                                            const StatementFields* fields, EvalResult result) {
+    // The texts are read only where pass 3 looks at them.
+    std::string_view opcode;
+    std::string_view operand;
+    std::optional<PlannedTexts> texts;
+    if (state.pass == 3) {
+        texts.emplace(state, row, fields);
+        opcode = texts->opcode;
+        operand = texts->operand;
+    }
+    ParsedOperand parsed = finish_operand(state, unpack_shape(plan), result, is_jump(row.group));
+    plan.length = 0;
+    encode_parsed(state, row.group, mnemonic, opcode, operand, row.opcode, parsed,
+                  row.group == InstructionGroup::status_word ? nullptr : &plan);
+}
+
+} // namespace
+
+void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, StatementPlan& plan,
+                    const StatementFields* fields) {
     auto form = static_cast<OperandForm>(plan.form);
     if (form == OperandForm::immediate && state.encoder.auto_detect_widths)
         detect_operand_width(state, unpack_shape(plan));
     EvalResult result;
     if (form != OperandForm::accumulator)
         result = cached_value(state, entry_at(state.eval_cache, plan.entry));
-    if (plan.length != 0 && plan.value == result.value &&
-        (plan.encoder & state_bits) == encoder_bits(state) && plan.pc_bank == pc_bank(state)) {
-        // The same value in the same state: the bytes of the last encoding.
-        std::uint8_t* bytes = state.statement.bytes.data();
-        bytes[0] = plan.opcode;
-        write_le24(bytes + 1, static_cast<std::uint32_t>(plan.value));
-        state.statement.length = plan.length;
-        if (state.pass == 3) {
-            ParsedOperand parsed;
-            parsed.mode = static_cast<AddrMode>(plan.mode);
-            parsed.width = static_cast<OperandWidth>(plan.encoder >> 3 & 3);
-            parsed.value = plan.value;
-            parsed.check_value = (plan.encoder >> 5 & 1) != 0 ? plan.value & 0xFFFF : plan.value;
-            if (instruction_suspicious(state, row.group, parsed)) {
-                read_texts();
-                check_instruction_closely(state, row.group, opcode, operand, parsed);
-            }
-        }
+    if (plan.length == 0 || plan.value != result.value ||
+        (plan.encoder & state_bits) != encoder_bits(state) || plan.pc_bank != pc_bank(state)) {
+        encode_planned_again(state, row, mnemonic, plan, fields, result);
         return;
     }
-    if (state.pass == 3) read_texts();
-    ParsedOperand parsed = finish_operand(state, unpack_shape(plan), result, is_jump(row.group));
-    plan.length = 0;
-    encode_parsed(state, row.group, mnemonic, opcode, operand, row.opcode, parsed,
-                  row.group == InstructionGroup::status_word ? nullptr : &plan);
+    // The same value in the same state: the bytes of the last encoding.
+    std::uint8_t* bytes = state.statement.bytes.data();
+    bytes[0] = plan.opcode;
+    write_le24(bytes + 1, static_cast<std::uint32_t>(plan.value));
+    state.statement.length = plan.length;
+    if (state.pass == 3) {
+        ParsedOperand parsed;
+        parsed.mode = static_cast<AddrMode>(plan.mode);
+        parsed.width = static_cast<OperandWidth>(plan.encoder >> 3 & 3);
+        parsed.value = plan.value;
+        parsed.check_value = (plan.encoder >> 5 & 1) != 0 ? plan.value & 0xFFFF : plan.value;
+        if (instruction_suspicious(state, row.group, parsed))
+            check_planned_closely(state, row, fields, parsed);
+    }
 }
 
 } // namespace vorn

@@ -100,20 +100,28 @@ ShortText object_column(AsmState& state) {
     return column;
 }
 
-void write_object_bytes(AsmState& state) {
+// The bytes of an included binary file or of reserved space.
+[[gnu::noinline]] void write_other_object_bytes(AsmState& state) {
     StatementState& statement = state.statement;
-    if (statement.length <= 0) return;
     if (statement.binary_pending) {
         note_object_bytes(state);
         copy_binary_file(state);
-    } else if (statement.reserve_pending) {
-        state.object_file->append_zeros(static_cast<std::uint64_t>(statement.length));
     } else {
-        note_object_bytes(state);
-        std::size_t count =
-            std::min(static_cast<std::size_t>(statement.length), statement.bytes.size());
-        state.object_file->append(statement.bytes.data(), count);
+        state.object_file->append_zeros(static_cast<std::uint64_t>(statement.length));
     }
+}
+
+// Kept small, the usual statement's few bytes are written inline.
+inline void write_object_bytes(AsmState& state) {
+    StatementState& statement = state.statement;
+    if (statement.length <= 0) return;
+    if (statement.binary_pending || statement.reserve_pending) [[unlikely]] {
+        write_other_object_bytes(state);
+        return;
+    }
+    note_object_bytes(state);
+    std::size_t count = std::min(static_cast<std::size_t>(statement.length), statement.bytes.size());
+    state.object_file->append(statement.bytes.data(), count);
 }
 
 } // namespace
