@@ -120,7 +120,8 @@ inline void write_object_bytes(AsmState& state) {
         return;
     }
     note_object_bytes(state);
-    std::size_t count = std::min(static_cast<std::size_t>(statement.length), statement.bytes.size());
+    std::size_t count =
+        std::min(static_cast<std::size_t>(statement.length), statement.bytes.size());
     state.object_file->append(statement.bytes.data(), count);
 }
 
