@@ -20,13 +20,15 @@ std::int32_t reread_symbol_value(AsmState& state, CachedTerm term) {
 }
 
 // A term of kind other: read from its text.
-std::int32_t reread_term_text(AsmState& state, CachedTerm term, const char* flat) {
+[[gnu::noinline]] std::int32_t reread_term_text(AsmState& state, CachedTerm term,
+                                                const char* flat) {
     EvalResult result = evaluate_term(state, term.text_in(flat));
     report_code(state, result.code);
     return result.value;
 }
 
-std::int32_t cached_term_value(AsmState& state, CachedTerm term, const char* flat) {
+[[gnu::always_inline]] inline std::int32_t cached_term_value(AsmState& state, CachedTerm term,
+                                                             const char* flat) {
     if (term.kind() == TermInfo::symbol) return reread_symbol_value(state, term);
     if (term.kind() == TermInfo::other) return reread_term_text(state, term, flat);
     return term.value();
@@ -62,6 +64,8 @@ EvalResult cached_value(AsmState& state, const CacheEntry& entry) {
     const std::uint8_t* ops = entry.ops();
     std::uint8_t* terms = entry.ops() + (count - 1);
     const char* flat = entry.flat().data();
+    // Most expressions are one term.
+    if (count == 1) return {cached_term_value(state, CachedTerm{terms}, flat), 0};
     std::int32_t value = evaluate_tokens(state, count, ops, [&](std::size_t k) {
         return cached_term_value(state, CachedTerm{terms + k * CachedTerm::bytes}, flat);
     });

@@ -67,8 +67,7 @@ void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
     diagnose(state, errors::phase_error, status);
 }
 
-void note_value(SymbolState& symbols, std::uint32_t number, std::int32_t value,
-                std::uint8_t pass) {
+void note_value(SymbolState& symbols, std::uint32_t number, std::int32_t value, std::uint8_t pass) {
     symbols.values[number] = static_cast<std::uint32_t>(value) | std::uint64_t{pass} << 32;
 }
 
@@ -402,12 +401,8 @@ void note_symbol_read(AsmState& state, std::uint32_t number, const SymbolRecord&
     note_read(state, number, record.value, record.pass);
 }
 
-SymbolReading read_symbol_value(AsmState& state, std::uint32_t number) {
-    std::uint64_t packed = state.symbols.values[number];
-    SymbolReading read{static_cast<std::int32_t>(static_cast<std::uint32_t>(packed)),
-                       static_cast<std::uint8_t>(packed >> 32)};
-    note_read(state, number, read.value, read.pass);
-    return read;
+void note_early_read(AsmState& state, std::uint32_t number, std::int32_t value) {
+    note_read(state, number, value, 0);
 }
 
 } // namespace vorn

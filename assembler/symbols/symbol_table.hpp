@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/asm_state.hpp"
 #include "base/short_text.hpp"
 #include "symbols/symbol_record.hpp"
 
@@ -59,9 +60,20 @@ struct SymbolReading {
     std::int32_t value = 0;
     std::uint8_t pass = 0;
 };
-// Value and pass of a record, read in place, and the read noted as
-// note_symbol_read notes it.
-SymbolReading read_symbol_value(AsmState& state, std::uint32_t record_number);
+// Pass 3, a record read that was not yet defined in this pass: the value
+// read is kept, as note_symbol_read keeps it.
+void note_early_read(AsmState& state, std::uint32_t record_number, std::int32_t value);
+// Value and pass of a record, read beside the records (the read of every
+// cached symbol term, so inline), and the read noted as note_symbol_read
+// notes it.
+inline SymbolReading read_symbol_value(AsmState& state, std::uint32_t record_number) {
+    std::uint64_t packed = state.symbols.values[record_number];
+    SymbolReading read{static_cast<std::int32_t>(static_cast<std::uint32_t>(packed)),
+                       static_cast<std::uint8_t>(packed >> 32)};
+    if (state.pass == 3 && read.pass != 3) [[unlikely]]
+        note_early_read(state, record_number, read.value);
+    return read;
+}
 // For a name that is no relative label: the record number as find_symbol_record
 // gives it, and the record's value read as read_symbol_value reads it.
 std::int32_t read_named_symbol(AsmState& state, std::string_view name, std::int32_t& value);
