@@ -331,15 +331,6 @@ void fetch_statement(AsmState& state, StatementFields& fields) {
     read_fields(header, fields);
 }
 
-std::int32_t next_stored_statement(const AsmState& state) {
-    const LineStoreState& lines = state.lines;
-    std::size_t offset = kept_offset(lines);
-    if (!block_kept(state) || offset + record_header_size > lines.block_size) return 0;
-    const std::uint8_t* header = lines.block + offset;
-    if (offset + record_header_size + header[text_length_slot] > lines.block_size) return 0;
-    return get_int32(header + 4);
-}
-
 void skip_statement(AsmState& state) {
     LineStoreState& lines = state.lines;
     lines.record_position = lines.position;

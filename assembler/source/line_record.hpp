@@ -129,8 +129,19 @@ inline constexpr int record_text_length_slot = 17;
 void fetch_statement(AsmState& state, StatementFields& fields);
 
 // The number the loader gave the record at the line-store position, read
-// where the record lies in the kept block of the store; 0 otherwise.
-std::int32_t next_stored_statement(const AsmState& state);
+// where the record lies in the kept block of the store; 0 otherwise. Inline:
+// the later passes ask it of every statement.
+inline std::int32_t next_stored_statement(const AsmState& state) {
+    const LineStoreState& lines = state.lines;
+    // A negative position becomes one past any block.
+    const std::size_t offset = static_cast<std::uint32_t>(lines.position);
+    if (lines.block_generation != state.store.generation() || lines.block_handle != lines.handle ||
+        offset + record_header_size > lines.block_size)
+        return 0;
+    const std::uint8_t* header = lines.block + offset;
+    if (offset + record_header_size + header[record_text_length_slot] > lines.block_size) return 0;
+    return static_cast<std::int32_t>(read_le32(header + 4));
+}
 // Steps over that record as fetch_statement does, without reading its fields;
 // only after next_stored_statement found it.
 void skip_statement(AsmState& state);
