@@ -17,7 +17,11 @@ namespace vorn {
 
 // An entry's key: the text and what its reading depends on, the local-symbol
 // character, the brackets and the module. These and the text's length make
-// one word, compared at once.
+// one word, compared at once. Only a local name is read in its module, and
+// every local name holds the local-symbol character: a text without that
+// character reads alike in every module, so one entry serves them all (the
+// relative labels, which depend on the statement too, are read again from
+// their text at every reading).
 struct CacheKey {
     std::string_view text;
     std::uint64_t word;
@@ -26,9 +30,18 @@ struct CacheKey {
 
     CacheKey(const AsmState& state, std::string_view key_text) : text(key_text) {
         auto byte = [](char c) { return std::uint64_t{static_cast<std::uint8_t>(c)}; };
-        word = key_text.size() | byte(state.modules.local_symbol_char) << 8 |
-               byte(state.encoder.bracket_open) << 16 | byte(state.encoder.bracket_close) << 24 |
-               std::uint64_t{state.modules.current & 0xFFFF} << 32;
+        const char local = state.modules.local_symbol_char;
+        word = key_text.size() | byte(local) << 8 | byte(state.encoder.bracket_open) << 16 |
+               byte(state.encoder.bracket_close) << 24;
+        const std::uint64_t module = state.modules.current & 0xFFFF;
+        if (module != 0 && holds(key_text, local)) word |= module << 32;
+    }
+
+  private:
+    static bool holds(std::string_view text, char c) {
+        for (char t : text)
+            if (t == c) return true;
+        return false;
     }
 };
 
