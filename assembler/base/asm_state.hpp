@@ -206,6 +206,9 @@ struct EvalCacheState {
     // such uses there were: a statement plan keeps the entry of its one reading.
     std::uint32_t last_entry = 0;
     std::uint32_t entry_uses = 0;
+    // While a planned instruction's operand is read: its text may have one
+    // entry for all modules (see CacheKey).
+    bool across_modules = false;
 };
 
 // What a pass worked out for a stored statement read as itself (not through
@@ -213,24 +216,28 @@ struct EvalCacheState {
 // depends on is the same; the rest is worked out anew. Encoder values are
 // kept as their bytes.
 struct StatementPlan {
-    std::uint32_t entry = 0;    // expression-cache entry (offset + 1; 0 none)
+    // The expression-cache entry (offset + 1; 0 none); for a settled entry of
+    // one term (see term), what that term is instead.
+    std::uint32_t entry = 0;
     std::uint32_t label = 0;    // record number + 1 of the label defined (0 none)
     std::int32_t statement = 0; // lines.statement_number when it was made
     // The last encoding of a table group's instruction that reported nothing:
     // from this value, in this encoder state, came these bytes.
     std::int32_t value = 0;
-    std::uint16_t module = 0;   // the current module when it was made
-    char local_symbol_char = 0; // and the local-symbol character
-    std::uint8_t kind = 0;      // PlanKind; 0: no plan
-    std::uint8_t keyword = 0;   // the record's keyword row
-    std::uint8_t shape = 0;     // OperandShape widths, mnemonic class, '#' (packed)
-    std::uint8_t form = 0;      // OperandForm
-    std::uint8_t length = 0;    // of the last encoding; 0: none kept
-    std::uint8_t opcode = 0;    // its first byte (the others are the value's)
-    std::uint8_t pc_bank = 0;   // the program bank then
-    std::uint8_t encoder = 0;   // the widths, optimisation; parsed width, shortening (packed)
-    std::uint8_t mode = 0;      // the addressing mode it had
-    std::uint16_t brackets = 0; // the opening and closing brackets when it was made
+    std::uint16_t module = 0;       // the current module when it was made
+    char local_symbol_char = 0;     // and the local-symbol character
+    std::uint8_t kind = 0;          // PlanKind; 0: no plan
+    std::uint8_t keyword = 0;       // the record's keyword row
+    std::uint8_t shape = 0;         // OperandShape widths, mnemonic class, '#' (packed)
+    std::uint8_t form = 0;          // OperandForm
+    std::uint8_t length = 0;        // of the last encoding; 0: none kept
+    std::uint8_t opcode = 0;        // its first byte (the others are the value's)
+    std::uint8_t pc_bank = 0;       // the program bank then
+    std::uint8_t encoder = 0;       // the widths, optimisation; parsed width, shortening (packed)
+    std::uint8_t mode = 0;          // the addressing mode it had
+    std::uint16_t brackets = 0;     // the opening and closing brackets when it was made
+    std::uint8_t term = 0;          // PlanTerm: what entry holds
+    std::uint8_t term_prefixes = 0; // of a symbol term
 };
 
 struct PlanState {

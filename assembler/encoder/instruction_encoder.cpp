@@ -14,6 +14,7 @@
 #include "source/line_record.hpp"
 #include "symbols/expression.hpp"
 #include "symbols/expression_cache.hpp"
+#include "symbols/symbol_table.hpp"
 
 namespace vorn {
 
@@ -312,6 +313,22 @@ bool operand_to_read(InstructionGroup group, std::string_view& operand) {
 // cache entry of its one reading.
 // The plan that keeps the encoding's bytes too: not for REP, SEP and PER,
 // whose encoding does more.
+// A plan whose entry is settled and of one term keeps the term instead.
+void take_settled_term(AsmState& state, StatementPlan& plan) {
+    if (plan.entry == 0 || static_cast<PlanTerm>(plan.term) != PlanTerm::entry) return;
+    const CacheEntry entry = entry_at(state.eval_cache, plan.entry);
+    if (entry.count() != 1 || entry.unsettled()) return;
+    const CachedTerm term = entry.term(0);
+    if (term.kind() == TermInfo::constant) {
+        plan.term = static_cast<std::uint8_t>(PlanTerm::constant);
+        plan.entry = static_cast<std::uint32_t>(term.value());
+    } else if (term.kind() == TermInfo::symbol) {
+        plan.term = static_cast<std::uint8_t>(PlanTerm::symbol);
+        plan.entry = term.record();
+        plan.term_prefixes = term.prefixes();
+    }
+}
+
 StatementPlan* record_shape(AsmState& state, const OperandShape& shape, std::uint32_t uses_before,
                             InstructionGroup group) {
     StatementPlan& plan = state.plans.making;
@@ -320,6 +337,8 @@ StatementPlan* record_shape(AsmState& state, const OperandShape& shape, std::uin
     if (shape.form != OperandForm::accumulator && !read_once) return nullptr;
     plan.kind = static_cast<std::uint8_t>(PlanKind::table_instruction);
     plan.entry = shape.form == OperandForm::accumulator ? 0 : cache.last_entry;
+    plan.term = static_cast<std::uint8_t>(PlanTerm::entry);
+    take_settled_term(state, plan);
     plan.shape = static_cast<std::uint8_t>(static_cast<unsigned>(shape.width) |
                                            static_cast<unsigned>(shape.suffix) << 2 |
                                            static_cast<unsigned>(shape.mnemonic) << 4 |
@@ -341,8 +360,12 @@ ErrorCode encode_from_table(AsmState& state, InstructionGroup instruction_group,
     detect_operand_width(state, shape);
     EvalResult result;
     std::uint32_t uses_before = state.eval_cache.entry_uses;
-    if (shape.form != OperandForm::accumulator)
+    if (shape.form != OperandForm::accumulator) {
+        // A planned operand's value comes through its plan in the later passes.
+        state.eval_cache.across_modules = state.plans.recording;
         result = evaluate_expression(state, shape.expression);
+        state.eval_cache.across_modules = false;
+    }
     StatementPlan* outcome = nullptr;
     if (state.plans.recording) outcome = record_shape(state, shape, uses_before, instruction_group);
     ParsedOperand parsed = finish_operand(state, shape, result, is_jump(instruction_group));
@@ -525,8 +548,21 @@ void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, S
     if (form == OperandForm::immediate && state.encoder.auto_detect_widths)
         detect_operand_width(state, unpack_shape(plan));
     EvalResult result;
-    if (form != OperandForm::accumulator)
-        result = cached_value(state, entry_at(state.eval_cache, plan.entry));
+    if (form != OperandForm::accumulator) {
+        switch (static_cast<PlanTerm>(plan.term)) {
+        case PlanTerm::constant:
+            result.value = static_cast<std::int32_t>(plan.entry);
+            break;
+        case PlanTerm::symbol:
+            result.value =
+                with_prefixes(read_symbol_value(state, plan.entry).value, plan.term_prefixes);
+            break;
+        default:
+            result = cached_value(state, entry_at(state.eval_cache, plan.entry));
+            take_settled_term(state, plan);
+            break;
+        }
+    }
     if (plan.length == 0 || plan.value != result.value ||
         (plan.encoder & state_bits) != encoder_bits(state) || plan.pc_bank != pc_bank(state)) {
         encode_planned_again(state, row, mnemonic, plan, fields, result);

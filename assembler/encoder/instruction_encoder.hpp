@@ -33,6 +33,15 @@ enum class PlanKind : std::uint8_t {
     label_only,        // a label and nothing else
 };
 
+// What a table instruction's plan keeps of its expression: the cache entry,
+// or, once the entry is settled and of one term (which then never changes),
+// that term itself, so that the later passes read no entry.
+enum class PlanTerm : std::uint8_t {
+    entry,    // entry: the expression-cache entry
+    constant, // entry: the value
+    symbol,   // entry: the symbol's record number, with term_prefixes
+};
+
 // A table group's instruction encoded from the plan a former pass made of
 // it, as encode_instruction would encode it. The plan's expression entry is
 // the one the reading of the operand's text finds: the state its key holds

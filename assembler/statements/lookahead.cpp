@@ -191,7 +191,8 @@ Lookahead::Ahead Lookahead::look_at(AsmState& state, std::int32_t position) {
     for (int k = 0; k < count; ++k) {
         ahead.symbol_slots[k] = symbol_slot_of(state, guesses[k].name);
         if (!guesses[k].expression.empty() && !cache.slots.empty()) {
-            CacheKey key(state, guesses[k].expression);
+            // An instruction's operand is read as a planned one (see CacheKey).
+            CacheKey key(state, guesses[k].expression, row.directive == Directive::none);
             auto slot = static_cast<std::uint32_t>(cache_hash(key) & (cache.slots.size() - 1));
             ahead.cache_slots[k] = slot;
             prefetch(&cache.slots[slot]);

@@ -19,22 +19,27 @@ namespace vorn {
 // character, the brackets and the module. These and the text's length make
 // one word, compared at once. Only a local name is read in its module, and
 // every local name holds the local-symbol character: a text without that
-// character reads alike in every module, so one entry serves them all (the
-// relative labels, which depend on the statement too, are read again from
-// their text at every reading).
+// character reads alike in every module (the relative labels, which depend
+// on the statement too, are read again from their text at every reading).
+// Where across_modules is asked for, such a text has one entry for all
+// modules. It is asked for by the operands of the statements that get plans,
+// whose values the later passes take through the plans; the other readings
+// find their entries one after the other in the order of the pass before,
+// which entries shared between modules would break.
 struct CacheKey {
     std::string_view text;
     std::uint64_t word;
 
     CacheKey(std::string_view key_text, std::uint64_t key_word) : text(key_text), word(key_word) {}
 
-    CacheKey(const AsmState& state, std::string_view key_text) : text(key_text) {
+    CacheKey(const AsmState& state, std::string_view key_text, bool across_modules)
+        : text(key_text) {
         auto byte = [](char c) { return std::uint64_t{static_cast<std::uint8_t>(c)}; };
         const char local = state.modules.local_symbol_char;
         word = key_text.size() | byte(local) << 8 | byte(state.encoder.bracket_open) << 16 |
                byte(state.encoder.bracket_close) << 24;
         const std::uint64_t module = state.modules.current & 0xFFFF;
-        if (module != 0 && holds(key_text, local)) word |= module << 32;
+        if (module != 0 && (!across_modules || holds(key_text, local))) word |= module << 32;
     }
 
   private:

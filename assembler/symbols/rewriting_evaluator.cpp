@@ -239,7 +239,7 @@ EvalResult relative_operand_value(AsmState& state, std::string_view text) {
 EvalResult expression_value(AsmState& state, std::string_view text, bool shortcuts) {
     if (is_relative_operand(text)) return relative_operand_value(state, text);
     if (!shortcuts || !cacheable(text)) return read_expression(state, text, shortcuts, nullptr);
-    CacheMiss miss{CacheKey(state, text)};
+    CacheMiss miss{CacheKey(state, text, state.eval_cache.across_modules)};
     if (const CacheEntry entry = cached_entry(state, miss); entry.base)
         return cached_value(state, entry);
     return read_expression(state, text, true, &miss);

@@ -449,17 +449,20 @@ TEST(EvaluatorCache, FollowsSymbolsModulesAndPasses) {
     EXPECT_EQ(evaluate_expression(state, "@L+1").value, 201);
     state.modules.current = 1;
     EXPECT_EQ(evaluate_expression(state, "@L+1").value, 101);
-    // a text without local names is read once for every module; one with a
-    // local name after a global one still follows its module
+    // a planned operand without local names has one entry for every module;
+    // one with a local name after a global one still follows its module
     define("GLOBAL", 7);
-    for (std::uint32_t module : {1u, 2u, 0u, 1u}) {
-        state.modules.current = module;
-        EXPECT_EQ(evaluate_expression(state, "GLOBAL+1").value, 8) << module;
+    for (bool across_modules : {true, false}) {
+        state.eval_cache.across_modules = across_modules;
+        for (std::uint32_t module : {1u, 2u, 0u, 1u}) {
+            state.modules.current = module;
+            EXPECT_EQ(evaluate_expression(state, "GLOBAL+1").value, 8) << module;
+        }
+        state.modules.current = 2;
+        EXPECT_EQ(evaluate_expression(state, "GLOBAL+@L").value, 207);
+        state.modules.current = 1;
+        EXPECT_EQ(evaluate_expression(state, "GLOBAL+@L").value, 107);
     }
-    state.modules.current = 2;
-    EXPECT_EQ(evaluate_expression(state, "GLOBAL+@L").value, 207);
-    state.modules.current = 1;
-    EXPECT_EQ(evaluate_expression(state, "GLOBAL+@L").value, 107);
     // another local-symbol character makes '?' names local and '@' names unknown
     state.modules.local_symbol_char = '?';
     define("?L", 300);
