@@ -269,9 +269,10 @@ void keep_outcome(const AsmState& state, const ParsedOperand& parsed, StatementP
 
 // The bytes of a table group's instruction from its parsed operand; where
 // nothing was reported and outcome is given, they are kept in it.
-ErrorCode encode_parsed(AsmState& state, InstructionGroup instruction_group, Mnemonic mnemonic,
-                        std::string_view opcode, std::string_view operand, std::uint8_t base,
-                        const ParsedOperand& parsed, StatementPlan* outcome = nullptr) {
+[[gnu::always_inline]] inline ErrorCode
+encode_parsed(AsmState& state, InstructionGroup instruction_group, Mnemonic mnemonic,
+              std::string_view opcode, std::string_view operand, std::uint8_t base,
+              const ParsedOperand& parsed, StatementPlan* outcome = nullptr) {
     int group = static_cast<int>(instruction_group);
     ErrorCode status = parsed.status;
     std::uint8_t* bytes = state.statement.bytes.data(); // held across the byte stores
