@@ -229,6 +229,15 @@ EvalResult cached_value(AsmState& state, const CacheEntry& entry);
 // Which entry a reading used, for a statement plan to take it up directly.
 inline void note_entry_use(EvalCacheState& cache, std::size_t at) {
     cache.last_entry = static_cast<std::uint32_t>(at + 1);
+    cache.last_was_number = false;
+    ++cache.entry_uses;
+}
+
+// A plain number read without an entry, for a statement plan to keep its value.
+inline void note_number_use(EvalCacheState& cache, std::int32_t value) {
+    cache.last_entry = 0;
+    cache.last_was_number = true;
+    cache.last_number = value;
     ++cache.entry_uses;
 }
 

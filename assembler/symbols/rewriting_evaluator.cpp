@@ -235,10 +235,44 @@ EvalResult relative_operand_value(AsmState& state, std::string_view text) {
     return result;
 }
 
+// Whether the text is one number that the term reader reads without an
+// error: "$" or "%" and digits, digits ending in "H" or (from "0" or "1")
+// "B", or at most nine decimal digits. Such a text has no operator, space or
+// pc for any rewriting step, so its value is the term's.
+bool plain_number(std::string_view text) {
+    if (text.empty()) return false;
+    auto all = [](std::string_view digits, auto&& digit) {
+        if (digits.empty()) return false;
+        for (char c : digits)
+            if (!digit(c)) return false;
+        return true;
+    };
+    auto hex = [](char c) { return is_digit(c) || (c >= 'A' && c <= 'F'); };
+    auto binary = [](char c) { return c == '0' || c == '1'; };
+    const char first = text.front();
+    const char last = text.back();
+    if (first == '$') return all(text.substr(1), hex);
+    if (first == '%') return all(text.substr(1), binary);
+    if (!is_digit(first)) return false;
+    if (last == 'H') return all(text.substr(0, text.size() - 1), hex);
+    if ((first == '0' || first == '1') && last == 'B')
+        return all(text.substr(0, text.size() - 1), binary);
+    return text.size() <= 9 && all(text, is_digit);
+}
+
 // The value of an expression; without shortcuts, by the rewriting alone.
 EvalResult expression_value(AsmState& state, std::string_view text, bool shortcuts) {
     if (is_relative_operand(text)) return relative_operand_value(state, text);
     if (!shortcuts || !cacheable(text)) return read_expression(state, text, shortcuts, nullptr);
+    // A plain number is read at once, without an entry: that costs less than
+    // finding one, and a statement plan keeps the value itself.
+    if (plain_number(text)) {
+        EvalResult number = evaluate_term(state, text);
+        if (number.code == 0) {
+            note_number_use(state.eval_cache, number.value);
+            return number;
+        }
+    }
     CacheMiss miss{CacheKey(state, text, state.eval_cache.across_modules)};
     if (const CacheEntry entry = cached_entry(state, miss); entry.base)
         return cached_value(state, entry);

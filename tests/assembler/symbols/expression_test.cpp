@@ -471,6 +471,27 @@ TEST(EvaluatorCache, FollowsSymbolsModulesAndPasses) {
               evaluate_expression_by_rewriting(state, "@L+1").value);
 }
 
+// Plain numbers are read without a cache entry; near misses of their forms
+// (a bad digit, ten decimal digits, a lone prefix) take the cached reading:
+// each must give what the rewriting gives, value, code and trace line.
+TEST(EvaluatorCache, PlainNumbersReadAsTheRewritingReadsThem) {
+    const char* texts[] = {"$1F",        "%101", "0D9H", "1011B", "0BH", "1H",  "123456789",
+                           "1234567890", "12B",  "$",    "%",     "1G",  "$1G", "9999999999"};
+    for (int pass = 1; pass <= 3; ++pass) {
+        for (const char* text : texts) {
+            TestAssembler fast(pass);
+            TestAssembler reference(pass);
+            for (int reading = 0; reading < 2; ++reading) {
+                EvalResult got = evaluate_expression(fast.state, text);
+                EvalResult expected = evaluate_expression_by_rewriting(reference.state, text);
+                EXPECT_EQ(got.value, expected.value) << text;
+                EXPECT_EQ(got.code, expected.code) << text;
+                EXPECT_EQ(fast.console.str(), reference.console.str()) << text;
+            }
+        }
+    }
+}
+
 TEST(EvaluatorCache, GroupsFollowSymbolsAndPasses) {
     TestAssembler assembler(1);
     AsmState& state = assembler.state;
