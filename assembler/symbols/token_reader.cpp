@@ -377,6 +377,13 @@ bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
         return -1;
     };
     std::size_t n = 0;
+    // The rewriting replaces the spellings before it removes the spaces: the
+    // text it cuts at 255 bytes on the way is read by the rewriting alone.
+    std::size_t grown = text.size();
+    auto grows = [&](std::size_t from, std::size_t to) {
+        grown += to - from; // a canonical form is never shorter
+        return grown <= ShortText::max_length;
+    };
     auto put = [&](std::string_view part) {
         if (n + part.size() > ShortText::max_length) return false;
         std::memcpy(out + n, part.data(), part.size());
@@ -402,6 +409,7 @@ bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
                 const SpellingRow& spelling = operator_spellings[static_cast<std::size_t>(row)];
                 std::size_t end = i + spelling.size;
                 if (word_at(end - 1) >= 0) return false;
+                if (!grows(spelling.size, spelling.canonical().size())) return false;
                 if (!put(spelling.canonical())) return false;
                 i = end;
             } else {
@@ -420,6 +428,7 @@ bool canonical_text(std::string_view text, char* out, std::size_t& out_length) {
                 }
             }
             if (found) {
+                if (!grows(found->text.size(), canonical_text_of(found->op).size())) return false;
                 if (!put(canonical_text_of(found->op))) return false;
                 i += found->text.size();
                 continue;

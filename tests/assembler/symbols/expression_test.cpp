@@ -471,6 +471,25 @@ TEST(EvaluatorCache, FollowsSymbolsModulesAndPasses) {
               evaluate_expression_by_rewriting(state, "@L+1").value);
 }
 
+// The rewriting replaces the spelled operators before it removes the
+// spaces, and cuts the text at 255 bytes on the way (here the final "2"):
+// a text that only fits without its spaces is read as the rewriting reads it.
+TEST(EvaluatorShortcut, SpellingsThatOverflowBeforeTheSpacesGoAgree) {
+    const std::string text =
+        "Y>>>Y>>      Y>>>      Y>>>Y>>       >         Y>>    Y>>       >             Y>"
+        ">       >              Y>>       > >Y>>       >         Y>>    Y>>       >      "
+        "       Y>>       >              Y>>       >          2";
+    TestAssembler fast(3);
+    TestAssembler reference(3);
+    prepare_for_comparison(fast);
+    prepare_for_comparison(reference);
+    EvalResult got = evaluate_expression(fast.state, text);
+    EvalResult expected = evaluate_expression_by_rewriting(reference.state, text);
+    EXPECT_EQ(got.value, expected.value);
+    EXPECT_EQ(got.code, expected.code);
+    EXPECT_EQ(fast.console.str(), reference.console.str());
+}
+
 // Plain numbers are read without a cache entry; near misses of their forms
 // (a bad digit, ten decimal digits, a lone prefix) take the cached reading:
 // each must give what the rewriting gives, value, code and trace line.
