@@ -206,10 +206,11 @@ struct EvalCacheState {
     // such uses there were: a statement plan keeps the entry of its one reading.
     std::uint32_t last_entry = 0;
     std::uint32_t entry_uses = 0;
-    // The last such reading was of a plain number, read without an entry:
-    // its value.
-    bool last_was_number = false;
-    std::int32_t last_number = 0;
+    // The last such reading was read without an entry (0: it used one): of a
+    // plain number (1; last_term its value) or of one symbol's name (2;
+    // last_term its record number).
+    std::uint8_t last_without_entry = 0;
+    std::uint32_t last_term = 0;
     // While a planned instruction's operand is read: its text may have one
     // entry for all modules (see CacheKey).
     bool across_modules = false;

@@ -339,9 +339,11 @@ StatementPlan* record_shape(AsmState& state, const OperandShape& shape, std::uin
     plan.kind = static_cast<std::uint8_t>(PlanKind::table_instruction);
     plan.entry = shape.form == OperandForm::accumulator ? 0 : cache.last_entry;
     plan.term = static_cast<std::uint8_t>(PlanTerm::entry);
-    if (shape.form != OperandForm::accumulator && cache.last_was_number) {
-        plan.term = static_cast<std::uint8_t>(PlanTerm::constant);
-        plan.entry = static_cast<std::uint32_t>(cache.last_number);
+    if (shape.form != OperandForm::accumulator && cache.last_without_entry != 0) {
+        plan.term = static_cast<std::uint8_t>(cache.last_without_entry == 1 ? PlanTerm::constant
+                                                                            : PlanTerm::symbol);
+        plan.entry = cache.last_term;
+        plan.term_prefixes = 0;
     }
     take_settled_term(state, plan);
     plan.shape = static_cast<std::uint8_t>(static_cast<unsigned>(shape.width) |

@@ -229,15 +229,17 @@ EvalResult cached_value(AsmState& state, const CacheEntry& entry);
 // Which entry a reading used, for a statement plan to take it up directly.
 inline void note_entry_use(EvalCacheState& cache, std::size_t at) {
     cache.last_entry = static_cast<std::uint32_t>(at + 1);
-    cache.last_was_number = false;
+    cache.last_without_entry = 0;
     ++cache.entry_uses;
 }
 
-// A plain number read without an entry, for a statement plan to keep its value.
-inline void note_number_use(EvalCacheState& cache, std::int32_t value) {
+// A reading without an entry, for a statement plan to keep what it read: a
+// plain number's value (without_entry 1) or a symbol's record number (2).
+inline void note_use_without_entry(EvalCacheState& cache, std::uint8_t without_entry,
+                                   std::uint32_t term) {
     cache.last_entry = 0;
-    cache.last_was_number = true;
-    cache.last_number = value;
+    cache.last_without_entry = without_entry;
+    cache.last_term = term;
     ++cache.entry_uses;
 }
 

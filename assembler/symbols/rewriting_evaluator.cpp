@@ -12,6 +12,7 @@
 #include "base/text_format.hpp"
 #include "symbols/expression_cache.hpp"
 #include "symbols/expression_syntax.hpp"
+#include "symbols/symbol_table.hpp"
 #include "symbols/token_reader.hpp"
 
 namespace vorn {
@@ -260,6 +261,19 @@ bool plain_number(std::string_view text) {
     return text.size() <= 9 && all(text, is_digit);
 }
 
+// Whether the text is a name the term reader looks up with no module: a
+// letter or '_', then letters, digits and '_', at most 32 bytes, without the
+// local-symbol character.
+bool plain_global_name(const AsmState& state, std::string_view text) {
+    if (text.empty() || text.size() > max_name_length) return false;
+    const char local = state.modules.local_symbol_char;
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (!letter(text.front()) || text.front() == local) return false;
+    for (char c : text)
+        if (c == local || !(letter(c) || is_digit(c))) return false;
+    return true;
+}
+
 // The value of an expression; without shortcuts, by the rewriting alone.
 EvalResult expression_value(AsmState& state, std::string_view text, bool shortcuts) {
     if (is_relative_operand(text)) return relative_operand_value(state, text);
@@ -269,8 +283,18 @@ EvalResult expression_value(AsmState& state, std::string_view text, bool shortcu
     if (plain_number(text)) {
         EvalResult number = evaluate_term(state, text);
         if (number.code == 0) {
-            note_number_use(state.eval_cache, number.value);
+            note_use_without_entry(state.eval_cache, 1, static_cast<std::uint32_t>(number.value));
             return number;
+        }
+    }
+    // So is a planned operand that is the name of a known global symbol: the
+    // plan keeps its record.
+    if (state.eval_cache.across_modules && plain_global_name(state, text)) {
+        std::int32_t value = 0;
+        std::int32_t record = read_named_symbol(state, text, value);
+        if (record >= 0) {
+            note_use_without_entry(state.eval_cache, 2, static_cast<std::uint32_t>(record));
+            return {value, 0};
         }
     }
     CacheMiss miss{CacheKey(state, text, state.eval_cache.across_modules)};

@@ -113,6 +113,15 @@ const Program programs[] = {
      "        .dsb $10\n"
      "far:    nop\n"
      "near = $12\n"},
+    {"a known name read without its expression moves in the second pass", "        lda zp\n"
+                                                                          "back:   nop\n"
+                                                                          "        .module a\n"
+                                                                          "        lda back\n"
+                                                                          "        jmp back\n"
+                                                                          "        .module b\n"
+                                                                          "        lda back,x\n"
+                                                                          "        lda undefined\n"
+                                                                          "zp = $12\n"},
     {"duplicates, phase errors, range errors and warnings", "twice:  nop\n"
                                                             "twice:  nop\n"
                                                             "        .if late < 2\n"
