@@ -331,14 +331,6 @@ void fetch_statement(AsmState& state, StatementFields& fields) {
     read_fields(header, fields);
 }
 
-void skip_statement(AsmState& state) {
-    LineStoreState& lines = state.lines;
-    lines.record_position = lines.position;
-    const std::uint8_t* header = lines.block + kept_offset(lines);
-    lines.position += static_cast<std::int32_t>(record_header_size + header[text_length_slot]);
-    note_record(state, header);
-}
-
 std::string_view cut_statement(std::string_view& line) {
     std::size_t separator = statement_separator(line);
     if (separator == std::string_view::npos) {

@@ -143,8 +143,21 @@ inline std::int32_t next_stored_statement(const AsmState& state) {
     return static_cast<std::int32_t>(read_le32(header + 4));
 }
 // Steps over that record as fetch_statement does, without reading its fields;
-// only after next_stored_statement found it.
-void skip_statement(AsmState& state);
+// only after next_stored_statement found it. Inline as that one.
+inline void skip_statement(AsmState& state) {
+    LineStoreState& lines = state.lines;
+    lines.record_position = lines.position;
+    const std::uint8_t* header = lines.block + static_cast<std::uint32_t>(lines.position);
+    lines.position +=
+        static_cast<std::int32_t>(record_header_size + header[record_text_length_slot]);
+    state.diagnostics.line_number = static_cast<std::int32_t>(read_le32(header));
+    const auto statement = static_cast<std::int32_t>(read_le32(header + 4));
+    state.diagnostics.statement = statement;
+    state.diagnostics.subline_number =
+        statement > 0 && static_cast<std::size_t>(statement) < lines.sublines.size()
+            ? lines.sublines[static_cast<std::size_t>(statement)]
+            : 0;
+}
 // The fields of the record skip_statement last stepped over, read as
 // fetch_statement reads them; they stay valid as those of fetch_statement do.
 void skipped_statement_fields(const AsmState& state, StatementFields& fields);

@@ -90,23 +90,7 @@ StatementPlan* plan_that_holds(AsmState& state, std::int32_t statement) {
 
 } // namespace
 
-StatementPlan* plan_without_fields(AsmState& state) {
-    // The listing shows the fields; an 8-bit branch reads its target in pass 3.
-    bool listing = state.options.listing_on && state.listing_file;
-    if (state.pass == 1 || listing || state.macros.depth != 0 ||
-        state.block_mode != block_modes::normal)
-        return nullptr;
-    std::int32_t statement = next_stored_statement(state);
-    if (statement <= 0) return nullptr;
-    StatementPlan* plan = plan_that_holds(state, statement);
-    if (plan == nullptr) return nullptr;
-    auto kind = static_cast<PlanKind>(plan->kind);
-    if (kind == PlanKind::other_instruction || (kind == PlanKind::branch && state.pass == 3))
-        return nullptr;
-    return plan;
-}
-
-void replay_without_fields(AsmState& state, StatementPlan& plan) {
+void replay_other_plan(AsmState& state, StatementPlan& plan) {
     ++state.plans.replayed;
     if (plan.label != 0) {
         if (state.pass == 3) {

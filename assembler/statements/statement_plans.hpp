@@ -4,13 +4,14 @@
 // is the same. A statement without a plan that holds is dispatched in full.
 #pragma once
 
+#include "base/asm_state.hpp"
 #include "base/diagnostics.hpp"
 #include "source/line_record.hpp"
+#include "encoder/instruction_encoder.hpp"
+#include "language/keyword_table.hpp"
+#include "statements/conditional.hpp"
 
 namespace vorn {
-
-struct AsmState;
-struct StatementPlan;
 
 // A stored statement read as itself (not through a macro call): dispatched,
 // keeping in its plan what a later pass can take over.
@@ -20,9 +21,44 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields);
 bool replay_statement(AsmState& state, const StatementFields& fields);
 // Before passes 2 and 3 read the next record: its plan, where the plan holds
 // and handles the statement without its fields (null otherwise, and always
-// while a listing is written).
-StatementPlan* plan_without_fields(AsmState& state);
-// The statement handled by that plan, after skip_statement stepped over its record.
-void replay_without_fields(AsmState& state, StatementPlan& plan);
+// while a listing is written). Inline: the later passes ask it of every
+// statement.
+[[gnu::always_inline]] inline StatementPlan* plan_without_fields(AsmState& state) {
+    // The listing shows the fields; an 8-bit branch reads its target in pass 3.
+    const bool listing = state.options.listing_on && state.listing_file;
+    if (state.pass == 1 || listing || state.macros.depth != 0 ||
+        state.block_mode != block_modes::normal)
+        return nullptr;
+    const std::int32_t statement = next_stored_statement(state);
+    PlanState& plans = state.plans;
+    const auto index = static_cast<std::size_t>(statement);
+    if (statement <= 0 || index >= plans.count) return nullptr;
+    StatementPlan& plan = plans.plans()[index];
+    const auto kind = static_cast<PlanKind>(plan.kind);
+    // What the plan's label record and expression entry were found by.
+    const std::uint16_t brackets =
+        static_cast<std::uint16_t>(static_cast<unsigned char>(state.encoder.bracket_open) |
+                                   static_cast<unsigned char>(state.encoder.bracket_close) << 8);
+    if (kind == PlanKind::none || plan.statement != state.lines.statement_number ||
+        plan.module != state.modules.current ||
+        plan.local_symbol_char != state.modules.local_symbol_char || plan.brackets != brackets ||
+        !statement_active(state))
+        return nullptr;
+    if (kind == PlanKind::other_instruction || (kind == PlanKind::branch && state.pass == 3))
+        return nullptr;
+    return &plan;
+}
+// The statement handled by that plan, after skip_statement stepped over its
+// record; a label or a kind other than a table group's instruction out of line.
+void replay_other_plan(AsmState& state, StatementPlan& plan);
+[[gnu::always_inline]] inline void replay_without_fields(AsmState& state, StatementPlan& plan) {
+    if (plan.label != 0 || static_cast<PlanKind>(plan.kind) != PlanKind::table_instruction) {
+        replay_other_plan(state, plan);
+        return;
+    }
+    ++state.plans.replayed;
+    const KeywordRow& row = keyword_row(plan.keyword);
+    encode_planned(state, row, row.mnemonic, plan, nullptr);
+}
 
 } // namespace vorn

@@ -174,8 +174,13 @@ std::uint8_t* cache_insert(AsmState& state, const CacheMiss& miss, std::string_v
 } // namespace
 
 void allocate_cache(EvalCacheState& cache, std::int32_t statements) {
+    // Programs read far fewer new texts than they have statements (one for
+    // every three to six in the benchmark programs): slots for half the
+    // statements seldom grow, and the smaller table stays in the processor's
+    // caches better (measured: with slots for twice the statements, a
+    // 50 000-statement run took 5 % longer).
     std::size_t size = initial_cache_slots;
-    while (size < 2 * static_cast<std::size_t>(std::max(statements, 0)))
+    while (size < static_cast<std::size_t>(std::max(statements, 0)) / 2)
         size *= 2;
     // A large program fills its slots: they take huge pages where there are.
     cache.huge_slots = huge_pages_pay(size * sizeof(std::uint32_t));

@@ -239,39 +239,68 @@ EvalResult relative_operand_value(AsmState& state, std::string_view text) {
 // Whether the text is one number that the term reader reads without an
 // error: "$" or "%" and digits, digits ending in "H" or (from "0" or "1")
 // "B", or at most nine decimal digits. Such a text has no operator, space or
-// pc for any rewriting step, so its value is the term's.
-bool plain_number(std::string_view text) {
-    if (text.empty()) return false;
-    auto all = [](std::string_view digits, auto&& digit) {
-        if (digits.empty()) return false;
-        for (char c : digits)
-            if (!digit(c)) return false;
-        return true;
-    };
-    auto hex = [](char c) { return is_digit(c) || (c >= 'A' && c <= 'F'); };
-    auto binary = [](char c) { return c == '0' || c == '1'; };
+// pc for any rewriting step, so its value is the term's: the digits taken
+// modulo 2^32 as the term reader takes them, found in the same walk.
+bool plain_number(std::string_view text, std::uint32_t& value) {
+    const std::size_t size = text.size();
+    if (size == 0) return false;
     const char first = text.front();
     const char last = text.back();
-    if (first == '$') return all(text.substr(1), hex);
-    if (first == '%') return all(text.substr(1), binary);
-    if (!is_digit(first)) return false;
-    if (last == 'H') return all(text.substr(0, text.size() - 1), hex);
-    if ((first == '0' || first == '1') && last == 'B')
-        return all(text.substr(0, text.size() - 1), binary);
-    return text.size() <= 9 && all(text, is_digit);
+    std::size_t begin = 0;
+    std::size_t end = size;
+    std::uint32_t radix = 10;
+    if (first == '$' || first == '%') {
+        begin = 1;
+        radix = first == '$' ? 16 : 2;
+    } else if (!is_digit(first)) {
+        return false;
+    } else if (last == 'H') {
+        end = size - 1;
+        radix = 16;
+    } else if ((first == '0' || first == '1') && last == 'B') {
+        end = size - 1;
+        radix = 2;
+    } else if (size > 9) {
+        return false;
+    }
+    if (begin == end) return false;
+    std::uint32_t total = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const char c = text[i];
+        std::uint32_t digit = static_cast<unsigned char>(c) - static_cast<unsigned char>('0');
+        if (digit > 9) {
+            if (radix != 16 || c < 'A' || c > 'F') return false;
+            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        } else if (digit >= radix) {
+            return false;
+        }
+        total = total * radix + digit;
+    }
+    value = total;
+    return true;
 }
 
 // Whether the text is a name the term reader looks up with no module: a
 // letter or '_', then letters, digits and '_', at most 32 bytes, without the
 // local-symbol character.
 bool plain_global_name(const AsmState& state, std::string_view text) {
+    // By character: 1 for a letter or '_', 2 for a digit.
+    static constexpr auto name_chars = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            table[static_cast<std::size_t>(c)] = 1;
+        table['_'] = 1;
+        for (int c = '0'; c <= '9'; ++c)
+            table[static_cast<std::size_t>(c)] = 2;
+        return table;
+    }();
     if (text.empty() || text.size() > max_name_length) return false;
     const char local = state.modules.local_symbol_char;
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || c == '_'; };
-    if (!letter(text.front()) || text.front() == local) return false;
+    if (name_chars[static_cast<unsigned char>(text.front())] != 1) return false;
+    bool fits = true;
     for (char c : text)
-        if (c == local || !(letter(c) || is_digit(c))) return false;
-    return true;
+        fits &= name_chars[static_cast<unsigned char>(c)] != 0 && c != local;
+    return fits;
 }
 
 // The value of an expression; without shortcuts, by the rewriting alone.
@@ -280,12 +309,9 @@ EvalResult expression_value(AsmState& state, std::string_view text, bool shortcu
     if (!shortcuts || !cacheable(text)) return read_expression(state, text, shortcuts, nullptr);
     // A plain number is read at once, without an entry: that costs less than
     // finding one, and a statement plan keeps the value itself.
-    if (plain_number(text)) {
-        EvalResult number = evaluate_term(state, text);
-        if (number.code == 0) {
-            note_use_without_entry(state.eval_cache, 1, static_cast<std::uint32_t>(number.value));
-            return number;
-        }
+    if (std::uint32_t number = 0; plain_number(text, number)) {
+        note_use_without_entry(state.eval_cache, 1, number);
+        return {static_cast<std::int32_t>(number), 0};
     }
     // So is a planned operand that is the name of a known global symbol: the
     // plan keeps its record.
