@@ -1,0 +1,58 @@
+# Run by the build (see profile_guided.cmake): builds the instrumented vorn in
+# TREE, has it assemble the training programs and copies the counts it wrote
+# beside the objects of BUILD_DIR, where the optimising compile looks for them.
+#
+# Variables: SOURCE_DIR, TREE, BUILD_DIR, CXX, GENERATOR, FLAGS (the build's
+# CMAKE_CXX_FLAGS), PYTHON, JOBS, STAMP.
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
+                  ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "vorn profile training: '${command}' failed (${status}):\n${output}")
+  endif()
+endfunction()
+
+# The instrumented build: the same sources, compiler and flags, nothing but vorn.
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${TREE} -G ${GENERATOR}
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CXX} -DBUILD_TESTING=OFF
+    -DVORN_PROFILE_GUIDED=OFF "-DCMAKE_CXX_FLAGS=${FLAGS} -fprofile-generate -fprofile-update=single")
+run(${CMAKE_COMMAND} --build ${TREE} --target vorn --parallel ${JOBS})
+
+# Counts add up run after run: the old ones go first.
+file(GLOB_RECURSE old_counts ${TREE}/*.gcda)
+if(old_counts)
+  file(REMOVE ${old_counts})
+endif()
+
+# Programs of both profiles, of another seed and size than the benchmark's, each
+# assembled plainly and with a listing and debugger symbols.
+set(programs ${TREE}/training-programs)
+file(REMOVE_RECURSE ${programs})
+foreach(profile IN ITEMS mixed game)
+  run(${PYTHON} ${SOURCE_DIR}/bench/gen_program.py --statements 20000 --seed 7
+      --profile ${profile} --out ${programs}/${profile})
+  set(directory ${programs}/${profile}/vorn)
+  foreach(options IN ITEMS "" "-ls$;--debug-symbols")
+    execute_process(COMMAND ${TREE}/assembler/vorn ${options} prog.asm
+                    WORKING_DIRECTORY ${directory} RESULT_VARIABLE status
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "vorn profile training: vorn failed on ${directory}/prog.asm")
+    endif()
+  endforeach()
+endforeach()
+
+# Each count file goes to the same place under BUILD_DIR as under TREE.
+file(GLOB_RECURSE counts RELATIVE ${TREE} ${TREE}/assembler/*.gcda)
+if(NOT counts)
+  message(FATAL_ERROR "vorn profile training: the instrumented vorn wrote no counts")
+endif()
+foreach(count IN LISTS counts)
+  get_filename_component(directory ${BUILD_DIR}/${count} DIRECTORY)
+  file(MAKE_DIRECTORY ${directory})
+  file(COPY_FILE ${TREE}/${count} ${BUILD_DIR}/${count})
+endforeach()
+file(TOUCH ${STAMP})
