@@ -27,23 +27,32 @@ if(old_counts)
   file(REMOVE ${old_counts})
 endif()
 
-# Programs of both profiles, of another seed and size than the benchmark's, each
-# assembled plainly and with a listing and debugger symbols.
+# Programs of both profiles, of another seed and sizes than the benchmark's,
+# assembled plainly and with a listing and debugger symbols; a larger one
+# besides, from whose size on pass 1 looks ahead.
 set(programs ${TREE}/training-programs)
 file(REMOVE_RECURSE ${programs})
-foreach(profile IN ITEMS mixed game)
-  run(${PYTHON} ${SOURCE_DIR}/bench/gen_program.py --statements 20000 --seed 7
-      --profile ${profile} --out ${programs}/${profile})
-  set(directory ${programs}/${profile}/vorn)
-  foreach(options IN ITEMS "" "-ls$;--debug-symbols")
+function(train profile statements)
+  set(directory ${programs}/${profile}${statements})
+  run(${PYTHON} ${SOURCE_DIR}/bench/gen_program.py --statements ${statements} --seed 7
+      --profile ${profile} --out ${directory})
+  # Each further argument is one run: "plain", or its options joined by commas.
+  foreach(options IN LISTS ARGN)
+    if(options STREQUAL "plain")
+      set(options "")
+    endif()
+    string(REPLACE "," ";" options "${options}")
     execute_process(COMMAND ${TREE}/assembler/vorn ${options} prog.asm
-                    WORKING_DIRECTORY ${directory} RESULT_VARIABLE status
+                    WORKING_DIRECTORY ${directory}/vorn RESULT_VARIABLE status
                     OUTPUT_QUIET ERROR_QUIET)
     if(NOT status EQUAL 0)
-      message(FATAL_ERROR "vorn profile training: vorn failed on ${directory}/prog.asm")
+      message(FATAL_ERROR "vorn profile training: vorn failed on ${directory}/vorn/prog.asm")
     endif()
   endforeach()
-endforeach()
+endfunction()
+train(mixed 20000 plain "-ls$,--debug-symbols")
+train(game 20000 plain "-ls$,--debug-symbols")
+train(game 150000 plain)
 
 # Each count file goes to the same place under BUILD_DIR as under TREE.
 file(GLOB_RECURSE counts RELATIVE ${TREE} ${TREE}/assembler/*.gcda)
