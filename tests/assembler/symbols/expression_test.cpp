@@ -495,7 +495,10 @@ TEST(EvaluatorShortcut, SpellingsThatOverflowBeforeTheSpacesGoAgree) {
 // each must give what the rewriting gives, value, code and trace line.
 TEST(EvaluatorCache, PlainNumbersReadAsTheRewritingReadsThem) {
     const char* texts[] = {"$1F",        "%101", "0D9H", "1011B", "0BH", "1H",  "123456789",
-                           "1234567890", "12B",  "$",    "%",     "1G",  "$1G", "9999999999"};
+                           "1234567890", "12B",  "$",    "%",     "1G",  "$1G", "9999999999",
+                           // past 32 bits the digits wrap as the term reader takes them
+                           "$123456789A", "0FFFFFFFFFFH", "%1011111111111111111111111111111111111",
+                           "0B", "000000012", "00000000012", "$1F,X", "1AH"};
     for (int pass = 1; pass <= 3; ++pass) {
         for (const char* text : texts) {
             TestAssembler fast(pass);
