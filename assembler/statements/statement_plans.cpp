@@ -16,11 +16,6 @@ namespace vorn {
 
 namespace {
 
-std::uint16_t brackets_of(const AsmState& state) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(state.encoder.bracket_open) |
-                                      static_cast<unsigned char>(state.encoder.bracket_close) << 8);
-}
-
 // Room for the plan at index, for every statement stored at once; the new
 // plans are zero bytes, none. False when there is no memory for it: the
 // statement then has no plan.
@@ -68,27 +63,6 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     return status;
 }
 
-namespace {
-
-// The plan of the stored statement of that number where it holds now.
-StatementPlan* plan_that_holds(AsmState& state, std::int32_t statement) {
-    // A pass reads each record once outside macro calls: plans come from the
-    // passes before.
-    if (state.pass == 1) return nullptr;
-    auto index = static_cast<std::size_t>(statement);
-    if (index >= state.plans.count) return nullptr;
-    StatementPlan& plan = state.plans.plans()[index];
-    auto kind = static_cast<PlanKind>(plan.kind);
-    // What the plan's label record and expression entry were found by.
-    if (kind == PlanKind::none || plan.statement != state.lines.statement_number ||
-        plan.module != state.modules.current ||
-        plan.local_symbol_char != state.modules.local_symbol_char ||
-        plan.brackets != brackets_of(state) || !statement_active(state))
-        return nullptr;
-    return &plan;
-}
-
-} // namespace
 
 void replay_other_plan(AsmState& state, StatementPlan& plan) {
     ++state.plans.replayed;

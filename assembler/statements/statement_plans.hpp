@@ -6,9 +6,9 @@
 
 #include "base/asm_state.hpp"
 #include "base/diagnostics.hpp"
-#include "source/line_record.hpp"
 #include "encoder/instruction_encoder.hpp"
 #include "language/keyword_table.hpp"
+#include "source/line_record.hpp"
 #include "statements/conditional.hpp"
 
 namespace vorn {
@@ -19,6 +19,30 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields);
 // The statement handled by its plan, with the same effects as dispatching it;
 // false, with nothing done, when it has none that holds in the present state.
 bool replay_statement(AsmState& state, const StatementFields& fields);
+// The grouping brackets in effect, as a plan keeps them.
+inline std::uint16_t brackets_of(const AsmState& state) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(state.encoder.bracket_open) |
+                                      static_cast<unsigned char>(state.encoder.bracket_close) << 8);
+}
+
+// The plan of the stored statement of that number where it holds now.
+[[gnu::always_inline]] inline StatementPlan* plan_that_holds(AsmState& state,
+                                                            std::int32_t statement) {
+    // A pass reads each record once outside macro calls: plans come from the
+    // passes before.
+    PlanState& plans = state.plans;
+    const auto index = static_cast<std::size_t>(statement);
+    if (state.pass == 1 || statement <= 0 || index >= plans.count) return nullptr;
+    StatementPlan& plan = plans.plans()[index];
+    // What the plan's label record and expression entry were found by.
+    if (static_cast<PlanKind>(plan.kind) == PlanKind::none ||
+        plan.statement != state.lines.statement_number || plan.module != state.modules.current ||
+        plan.local_symbol_char != state.modules.local_symbol_char ||
+        plan.brackets != brackets_of(state) || !statement_active(state))
+        return nullptr;
+    return &plan;
+}
+
 // Before passes 2 and 3 read the next record: its plan, where the plan holds
 // and handles the statement without its fields (null otherwise, and always
 // while a listing is written). Inline: the later passes ask it of every
@@ -29,24 +53,12 @@ bool replay_statement(AsmState& state, const StatementFields& fields);
     if (state.pass == 1 || listing || state.macros.depth != 0 ||
         state.block_mode != block_modes::normal)
         return nullptr;
-    const std::int32_t statement = next_stored_statement(state);
-    PlanState& plans = state.plans;
-    const auto index = static_cast<std::size_t>(statement);
-    if (statement <= 0 || index >= plans.count) return nullptr;
-    StatementPlan& plan = plans.plans()[index];
-    const auto kind = static_cast<PlanKind>(plan.kind);
-    // What the plan's label record and expression entry were found by.
-    const std::uint16_t brackets =
-        static_cast<std::uint16_t>(static_cast<unsigned char>(state.encoder.bracket_open) |
-                                   static_cast<unsigned char>(state.encoder.bracket_close) << 8);
-    if (kind == PlanKind::none || plan.statement != state.lines.statement_number ||
-        plan.module != state.modules.current ||
-        plan.local_symbol_char != state.modules.local_symbol_char || plan.brackets != brackets ||
-        !statement_active(state))
-        return nullptr;
+    StatementPlan* plan = plan_that_holds(state, next_stored_statement(state));
+    if (plan == nullptr) return nullptr;
+    const auto kind = static_cast<PlanKind>(plan->kind);
     if (kind == PlanKind::other_instruction || (kind == PlanKind::branch && state.pass == 3))
         return nullptr;
-    return &plan;
+    return plan;
 }
 // The statement handled by that plan, after skip_statement stepped over its
 // record; a label or a kind other than a table group's instruction out of line.
