@@ -4,7 +4,27 @@
 #
 # Variables: SOURCE_DIR, TREE, BUILD_DIR, CXX, GENERATOR, FLAGS (the build's
 # CMAKE_CXX_FLAGS), PYTHON, JOBS, STAMP.
+#
+# The script runs itself once more to do the work: a training that fails
+# leaves a plain release build (no counts, and a warning) instead of a failed one.
 cmake_minimum_required(VERSION 3.25)
+
+if(NOT TRAINING)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DTRAINING=ON -DSOURCE_DIR=${SOURCE_DIR} -DTREE=${TREE}
+            -DBUILD_DIR=${BUILD_DIR} -DCXX=${CXX} -DGENERATOR=${GENERATOR} -DFLAGS=${FLAGS}
+            -DPYTHON=${PYTHON} -DJOBS=${JOBS} -P ${CMAKE_CURRENT_LIST_FILE}
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(WARNING "vorn profile training failed: vorn is built without a profile")
+    file(GLOB_RECURSE counts ${BUILD_DIR}/assembler/*.gcda)
+    if(counts)
+      file(REMOVE ${counts})
+    endif()
+  endif()
+  file(TOUCH ${STAMP})
+  return()
+endif()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
@@ -64,4 +84,3 @@ foreach(count IN LISTS counts)
   file(MAKE_DIRECTORY ${directory})
   file(COPY_FILE ${TREE}/${count} ${BUILD_DIR}/${count})
 endforeach()
-file(TOUCH ${STAMP})
