@@ -38,5 +38,7 @@ struct DigitsResult {
 };
 DigitsResult parse_hex_digits(std::string_view digits);
 DigitsResult parse_binary_digits(std::string_view digits);
+// Modulo 2^32 as the other two: exact for up to nine digits.
+DigitsResult parse_decimal_digits(std::string_view digits);
 
 } // namespace vorn

@@ -239,45 +239,30 @@ EvalResult relative_operand_value(AsmState& state, std::string_view text) {
 // Whether the text is one number that the term reader reads without an
 // error: "$" or "%" and digits, digits ending in "H" or (from "0" or "1")
 // "B", or at most nine decimal digits. Such a text has no operator, space or
-// pc for any rewriting step, so its value is the term's: the digits taken
-// modulo 2^32 as the term reader takes them, found in the same walk.
-bool plain_number(std::string_view text, std::uint32_t& value) {
-    const std::size_t size = text.size();
-    if (size == 0) return false;
+// pc for any rewriting step, so its value is the term's, read by the term
+// reader's digit parsers in the walk that checks the digits.
+bool plain_number(std::string_view text, std::int32_t& value) {
+    if (text.empty()) return false;
     const char first = text.front();
     const char last = text.back();
-    std::size_t begin = 0;
-    std::size_t end = size;
-    std::uint32_t radix = 10;
+    DigitsResult digits;
     if (first == '$' || first == '%') {
-        begin = 1;
-        radix = first == '$' ? 16 : 2;
+        std::string_view rest = text.substr(1);
+        if (rest.empty()) return false;
+        digits = first == '$' ? parse_hex_digits(rest) : parse_binary_digits(rest);
     } else if (!is_digit(first)) {
         return false;
     } else if (last == 'H') {
-        end = size - 1;
-        radix = 16;
+        digits = parse_hex_digits(text.substr(0, text.size() - 1));
     } else if ((first == '0' || first == '1') && last == 'B') {
-        end = size - 1;
-        radix = 2;
-    } else if (size > 9) {
+        digits = parse_binary_digits(text.substr(0, text.size() - 1));
+    } else if (text.size() <= 9) {
+        digits = parse_decimal_digits(text);
+    } else {
         return false;
     }
-    if (begin == end) return false;
-    std::uint32_t total = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-        const char c = text[i];
-        std::uint32_t digit = static_cast<unsigned char>(c) - static_cast<unsigned char>('0');
-        if (digit > 9) {
-            if (radix != 16 || c < 'A' || c > 'F') return false;
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        } else if (digit >= radix) {
-            return false;
-        }
-        total = total * radix + digit;
-    }
-    value = total;
-    return true;
+    value = digits.value;
+    return digits.bad_position == 0;
 }
 
 // Whether the text is a name the term reader looks up with no module: a
@@ -309,9 +294,9 @@ EvalResult expression_value(AsmState& state, std::string_view text, bool shortcu
     if (!shortcuts || !cacheable(text)) return read_expression(state, text, shortcuts, nullptr);
     // A plain number is read at once, without an entry: that costs less than
     // finding one, and a statement plan keeps the value itself.
-    if (std::uint32_t number = 0; plain_number(text, number)) {
-        note_use_without_entry(state.eval_cache, 1, number);
-        return {static_cast<std::int32_t>(number), 0};
+    if (std::int32_t number = 0; plain_number(text, number)) {
+        note_use_without_entry(state.eval_cache, 1, static_cast<std::uint32_t>(number));
+        return {number, 0};
     }
     // So is a planned operand that is the name of a known global symbol: the
     // plan keeps its record.

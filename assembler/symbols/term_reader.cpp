@@ -162,6 +162,10 @@ DigitsResult parse_binary_digits(std::string_view digits) {
     return parse_digits(digits, 2);
 }
 
+DigitsResult parse_decimal_digits(std::string_view digits) {
+    return parse_digits(digits, 10);
+}
+
 EvalResult evaluate_term(AsmState& state, std::string_view text) {
     return term_value_info(state, text, nullptr);
 }
