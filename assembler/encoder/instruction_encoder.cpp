@@ -310,10 +310,6 @@ bool operand_to_read(InstructionGroup group, std::string_view& operand) {
     return true;
 }
 
-// Keeps in the plan being made what the instruction's texts decided, with the
-// cache entry of its one reading.
-// The plan that keeps the encoding's bytes too: not for REP, SEP and PER,
-// whose encoding does more.
 // A plan whose entry is settled and of one term keeps the term instead.
 void take_settled_term(AsmState& state, StatementPlan& plan) {
     if (plan.entry == 0 || static_cast<PlanTerm>(plan.term) != PlanTerm::entry) return;
@@ -330,6 +326,10 @@ void take_settled_term(AsmState& state, StatementPlan& plan) {
     }
 }
 
+// Keeps in the plan being made what the instruction's texts decided, with the
+// cache entry of its one reading (or the term read without one). The plan
+// that keeps the encoding's bytes too: not for REP, SEP and PER, whose
+// encoding does more.
 StatementPlan* record_shape(AsmState& state, const OperandShape& shape, std::uint32_t uses_before,
                             InstructionGroup group) {
     StatementPlan& plan = state.plans.making;

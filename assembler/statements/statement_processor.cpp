@@ -170,7 +170,7 @@ std::int16_t process_pass(AsmState& state) {
         ++state.lines.statement_number;
         if (look_ahead && state.macros.depth == 0) lookahead.before_record(state);
         // Pass 1 makes the plans; the later passes take them over.
-        if (StatementPlan* plan = state.pass == 1 ? nullptr : plan_without_fields(state)) {
+        if (StatementPlan* plan = plan_without_fields(state)) {
             // Without a listing, the fields of a statement its plan handles are
             // read only where needed.
             skip_statement(state);
