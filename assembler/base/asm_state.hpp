@@ -227,7 +227,9 @@ struct StatementPlan {
     std::uint32_t label = 0;    // record number + 1 of the label defined (0 none)
     std::int32_t statement = 0; // lines.statement_number when it was made
     // The last encoding of a table group's instruction that reported nothing:
-    // from this value, in this encoder state, came these bytes.
+    // from this value, in this encoder state, came these bytes. Of a data
+    // list: its first item in PlanState::items, length the count of them and
+    // opcode the element size (of a reserved area too).
     std::int32_t value = 0;
     std::uint16_t module = 0;       // the current module when it was made
     char local_symbol_char = 0;     // and the local-symbol character
@@ -245,6 +247,16 @@ struct StatementPlan {
     std::uint8_t term_prefixes = 0; // of a symbol term
 };
 
+// An item of a data list's plan: as StatementPlan::entry, term and
+// term_prefixes keep an instruction's operand, or the characters of a quoted
+// item (term text: offset in PlanState::item_texts, and length).
+struct PlannedItem {
+    std::uint32_t entry = 0;
+    std::uint8_t term = 0;
+    std::uint8_t prefixes = 0;
+    std::uint16_t length = 0;
+};
+
 struct PlanState {
     // By the statement number the loader gave (from 1), count of them; all
     // zero bytes (no plan) until made, since a plan of zero bytes is none.
@@ -256,6 +268,10 @@ struct PlanState {
     // The plan being made while a statement is handled, and whether one is.
     StatementPlan making;
     bool recording = false;
+    // The items of data lists' plans: a plan of kind data has length of them
+    // from its value on. A list planned again appends its items anew.
+    std::vector<PlannedItem> items;
+    std::string item_texts;
     bool enabled = true;
     std::uint64_t replayed = 0; // statements handled by their plans
 };

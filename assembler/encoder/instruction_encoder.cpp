@@ -310,19 +310,21 @@ bool operand_to_read(InstructionGroup group, std::string_view& operand) {
     return true;
 }
 
-// A plan whose entry is settled and of one term keeps the term instead.
-void take_settled_term(AsmState& state, StatementPlan& plan) {
-    if (plan.entry == 0 || static_cast<PlanTerm>(plan.term) != PlanTerm::entry) return;
-    const CacheEntry entry = entry_at(state.eval_cache, plan.entry);
-    if (entry.count() != 1 || entry.unsettled()) return;
-    const CachedTerm term = entry.term(0);
-    if (term.kind() == TermInfo::constant) {
-        plan.term = static_cast<std::uint8_t>(PlanTerm::constant);
-        plan.entry = static_cast<std::uint32_t>(term.value());
-    } else if (term.kind() == TermInfo::symbol) {
-        plan.term = static_cast<std::uint8_t>(PlanTerm::symbol);
-        plan.entry = term.record();
-        plan.term_prefixes = term.prefixes();
+// An entry settled and of one term (which then never changes) is kept as that
+// term, so that the later passes read no entry.
+void settle_term(AsmState& state, std::uint32_t& entry, std::uint8_t& term,
+                 std::uint8_t& prefixes) {
+    if (entry == 0 || static_cast<PlanTerm>(term) != PlanTerm::entry) return;
+    const CacheEntry cached = entry_at(state.eval_cache, entry);
+    if (cached.count() != 1 || cached.unsettled()) return;
+    const CachedTerm first = cached.term(0);
+    if (first.kind() == TermInfo::constant) {
+        term = static_cast<std::uint8_t>(PlanTerm::constant);
+        entry = static_cast<std::uint32_t>(first.value());
+    } else if (first.kind() == TermInfo::symbol) {
+        term = static_cast<std::uint8_t>(PlanTerm::symbol);
+        entry = first.record();
+        prefixes = first.prefixes();
     }
 }
 
@@ -333,19 +335,13 @@ void take_settled_term(AsmState& state, StatementPlan& plan) {
 StatementPlan* record_shape(AsmState& state, const OperandShape& shape, std::uint32_t uses_before,
                             InstructionGroup group) {
     StatementPlan& plan = state.plans.making;
-    const EvalCacheState& cache = state.eval_cache;
-    bool read_once = cache.entry_uses == uses_before + 1;
-    if (shape.form != OperandForm::accumulator && !read_once) return nullptr;
-    plan.kind = static_cast<std::uint8_t>(PlanKind::table_instruction);
-    plan.entry = shape.form == OperandForm::accumulator ? 0 : cache.last_entry;
-    plan.term = static_cast<std::uint8_t>(PlanTerm::entry);
-    if (shape.form != OperandForm::accumulator && cache.last_without_entry != 0) {
-        plan.term = static_cast<std::uint8_t>(cache.last_without_entry == 1 ? PlanTerm::constant
-                                                                            : PlanTerm::symbol);
-        plan.entry = cache.last_term;
-        plan.term_prefixes = 0;
+    if (shape.form == OperandForm::accumulator) {
+        plan.entry = 0;
+        plan.term = static_cast<std::uint8_t>(PlanTerm::entry);
+    } else if (!take_reading(state, uses_before, plan.entry, plan.term, plan.term_prefixes)) {
+        return nullptr;
     }
-    take_settled_term(state, plan);
+    plan.kind = static_cast<std::uint8_t>(PlanKind::table_instruction);
     plan.shape = static_cast<std::uint8_t>(static_cast<unsigned>(shape.width) |
                                            static_cast<unsigned>(shape.suffix) << 2 |
                                            static_cast<unsigned>(shape.mnemonic) << 4 |
@@ -450,6 +446,37 @@ ErrorCode encode_block_move(AsmState& state, std::string_view operand, std::uint
 }
 
 } // namespace
+
+std::int32_t planned_term_value(AsmState& state, std::uint32_t& entry, std::uint8_t& term,
+                                std::uint8_t& prefixes) {
+    switch (static_cast<PlanTerm>(term)) {
+    case PlanTerm::constant:
+        return static_cast<std::int32_t>(entry);
+    case PlanTerm::symbol:
+        return with_prefixes(read_symbol_value(state, entry).value, prefixes);
+    default: {
+        std::int32_t value = cached_value(state, entry_at(state.eval_cache, entry)).value;
+        settle_term(state, entry, term, prefixes);
+        return value;
+    }
+    }
+}
+
+bool take_reading(AsmState& state, std::uint32_t uses_before, std::uint32_t& entry,
+                  std::uint8_t& term, std::uint8_t& prefixes) {
+    const EvalCacheState& cache = state.eval_cache;
+    if (cache.entry_uses != uses_before + 1) return false;
+    entry = cache.last_entry;
+    term = static_cast<std::uint8_t>(PlanTerm::entry);
+    prefixes = 0;
+    if (cache.last_without_entry != 0) {
+        term = static_cast<std::uint8_t>(cache.last_without_entry == 1 ? PlanTerm::constant
+                                                                       : PlanTerm::symbol);
+        entry = cache.last_term;
+    }
+    settle_term(state, entry, term, prefixes);
+    return true;
+}
 
 ErrorCode encode_instruction(AsmState& state, const KeywordRow& row, std::string_view opcode,
                              std::string_view operand, Mnemonic mnemonic) {
@@ -556,19 +583,7 @@ void encode_planned(AsmState& state, const KeywordRow& row, Mnemonic mnemonic, S
         detect_operand_width(state, unpack_shape(plan));
     EvalResult result;
     if (form != OperandForm::accumulator) {
-        switch (static_cast<PlanTerm>(plan.term)) {
-        case PlanTerm::constant:
-            result.value = static_cast<std::int32_t>(plan.entry);
-            break;
-        case PlanTerm::symbol:
-            result.value =
-                with_prefixes(read_symbol_value(state, plan.entry).value, plan.term_prefixes);
-            break;
-        default:
-            result = cached_value(state, entry_at(state.eval_cache, plan.entry));
-            take_settled_term(state, plan);
-            break;
-        }
+        result.value = planned_term_value(state, plan.entry, plan.term, plan.term_prefixes);
     }
     if (plan.length == 0 || plan.value != result.value ||
         (plan.encoder & state_bits) != encoder_bits(state) || plan.pc_bank != pc_bank(state)) {

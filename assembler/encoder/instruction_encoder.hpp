@@ -31,6 +31,9 @@ enum class PlanKind : std::uint8_t {
     branch,            // an 8-bit branch: its texts are read in pass 3 only
     other_instruction, // a 16-bit branch: encoded as always
     label_only,        // a label and nothing else
+    data,              // a data list: its items (PlanState::items)
+    storage,           // a reserved area: its count's term
+    assignment,        // a symbol given a value: the label record and the value's term
 };
 
 // What a table instruction's plan keeps of its expression: the cache entry,
@@ -40,7 +43,18 @@ enum class PlanTerm : std::uint8_t {
     entry,    // entry: the expression-cache entry
     constant, // entry: the value
     symbol,   // entry: the symbol's record number, with term_prefixes
+    text,     // of a data item: its characters in PlanState::item_texts
 };
+
+// The value of a term a plan keeps, as the reading of its text gives it; an
+// entry found settled and of one term is kept as that term from then on.
+std::int32_t planned_term_value(AsmState& state, std::uint32_t& entry, std::uint8_t& term,
+                                std::uint8_t& prefixes);
+// After reading an expression that began at uses_before entry uses: the term
+// a plan keeps of it; false where the reading was not of one entry, plain
+// number or name (nothing is kept then).
+bool take_reading(AsmState& state, std::uint32_t uses_before, std::uint32_t& entry,
+                  std::uint8_t& term, std::uint8_t& prefixes);
 
 // A table group's instruction encoded from the plan a former pass made of
 // it, as encode_instruction would encode it. The plan's expression entry is

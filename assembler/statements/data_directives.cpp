@@ -6,6 +6,7 @@
 #include "base/little_endian.hpp"
 #include "base/quoted_text.hpp"
 #include "base/text_format.hpp"
+#include "encoder/instruction_encoder.hpp"
 #include "symbols/expression.hpp"
 
 namespace vorn {
@@ -37,15 +38,20 @@ void put_element(std::uint8_t* out, std::uint32_t value, int size) {
     write_le(out, value, static_cast<std::size_t>(size));
 }
 
-// Each character up to the closing quote (or the item's end) is one element.
-void append_string(StatementState& statement, std::string_view item, int size) {
-    std::string_view body = item.substr(1);
-    body = body.substr(0, body.find(item.front()));
-    std::uint8_t* out = append_room(statement, body.size() * static_cast<std::size_t>(size));
-    for (char c : body) {
+// Each character is one element; how many there were.
+std::size_t append_characters(StatementState& statement, std::string_view characters, int size) {
+    std::uint8_t* out = append_room(statement, characters.size() * static_cast<std::size_t>(size));
+    for (char c : characters) {
         put_element(out, static_cast<unsigned char>(c), size);
         out += size;
     }
+    return characters.size();
+}
+
+// Each character of a quoted item up to the closing quote (or the item's end).
+std::size_t append_string(StatementState& statement, std::string_view item, int size) {
+    std::string_view body = item.substr(1);
+    return append_characters(statement, body.substr(0, body.find(item.front())), size);
 }
 
 ErrorCode data_range_error(std::int32_t value, int size) {
@@ -54,33 +60,9 @@ ErrorCode data_range_error(std::int32_t value, int size) {
     return 0;
 }
 
-} // namespace
-
-ErrorCode define_data(AsmState& state, std::string_view operand, int element_size) {
-    ErrorCode status = 0;
-    std::string_view rest = operand;
-    while (!(rest = trim_left_view(rest)).empty()) {
-        std::size_t length = item_length(rest);
-        std::string_view item = trim_right_view(rest.substr(0, length));
-        rest.remove_prefix(length < rest.size() ? length + 1 : length);
-        if (is_quote(item.front())) {
-            append_string(state.statement, item, element_size);
-            continue;
-        }
-        EvalResult result = evaluate_expression(state, item);
-        if (result.code != 0) status = result.code;
-        std::int32_t value = result.code != 0 ? 0 : result.value;
-        if (ErrorCode code = data_range_error(value, element_size)) diagnose(state, code, status);
-        put_element(append_room(state.statement, static_cast<std::size_t>(element_size)),
-                    static_cast<std::uint32_t>(value), element_size);
-    }
-    return status;
-}
-
-ErrorCode reserve_space(AsmState& state, std::string_view operand, int element_size) {
-    EvalResult result = evaluate_expression(state, operand);
-    if (result.code != 0) return result.code;
-    std::int64_t length = static_cast<std::int64_t>(result.value) * element_size;
+// A reserved area of count elements of size bytes.
+ErrorCode reserve_elements(AsmState& state, std::int32_t count, int element_size) {
+    std::int64_t length = static_cast<std::int64_t>(count) * element_size;
     ErrorCode status = 0;
     // A negative or overflowing count would move the program counter back.
     if (length < 0 || length > INT32_MAX) {
@@ -90,6 +72,94 @@ ErrorCode reserve_space(AsmState& state, std::string_view operand, int element_s
     state.statement.length = static_cast<std::int32_t>(length);
     state.statement.reserve_pending = true;
     return status;
+}
+
+} // namespace
+
+ErrorCode define_data(AsmState& state, std::string_view operand, int element_size) {
+    ErrorCode status = 0;
+    // While the statement's plan is made: its items, as long as each one can
+    // be kept (a quoted text, or one reading of an entry, number or name).
+    PlanState& plans = state.plans;
+    bool planned = plans.recording;
+    const std::size_t first_item = plans.items.size();
+    std::string_view rest = operand;
+    while (!(rest = trim_left_view(rest)).empty()) {
+        std::size_t length = item_length(rest);
+        std::string_view item = trim_right_view(rest.substr(0, length));
+        rest.remove_prefix(length < rest.size() ? length + 1 : length);
+        if (is_quote(item.front())) {
+            std::size_t count = append_string(state.statement, item, element_size);
+            if (planned) {
+                PlannedItem& text = plans.items.emplace_back();
+                text.term = static_cast<std::uint8_t>(PlanTerm::text);
+                text.entry = static_cast<std::uint32_t>(plans.item_texts.size());
+                text.length = static_cast<std::uint16_t>(count);
+                plans.item_texts.append(item.substr(1, count));
+            }
+            continue;
+        }
+        const std::uint32_t uses_before = state.eval_cache.entry_uses;
+        EvalResult result = evaluate_expression(state, item);
+        if (planned) {
+            PlannedItem& kept = plans.items.emplace_back();
+            planned = take_reading(state, uses_before, kept.entry, kept.term, kept.prefixes);
+        }
+        if (result.code != 0) status = result.code;
+        std::int32_t value = result.code != 0 ? 0 : result.value;
+        if (ErrorCode code = data_range_error(value, element_size)) diagnose(state, code, status);
+        put_element(append_room(state.statement, static_cast<std::size_t>(element_size)),
+                    static_cast<std::uint32_t>(value), element_size);
+    }
+    const std::size_t count = plans.items.size() - first_item;
+    if (planned && count <= 0xFF) {
+        StatementPlan& plan = plans.making;
+        plan.kind = static_cast<std::uint8_t>(PlanKind::data);
+        plan.value = static_cast<std::int32_t>(first_item);
+        plan.length = static_cast<std::uint8_t>(count);
+        plan.opcode = static_cast<std::uint8_t>(element_size);
+    } else if (plans.recording) {
+        plans.items.resize(first_item);
+    }
+    return status;
+}
+
+void replay_data(AsmState& state, StatementPlan& plan) {
+    const int size = plan.opcode;
+    const auto first = static_cast<std::size_t>(plan.value);
+    for (std::size_t k = 0; k < plan.length; ++k) {
+        PlannedItem& item = state.plans.items[first + k];
+        if (static_cast<PlanTerm>(item.term) == PlanTerm::text) {
+            append_characters(
+                state.statement,
+                std::string_view(state.plans.item_texts).substr(item.entry, item.length), size);
+            continue;
+        }
+        std::int32_t value = planned_term_value(state, item.entry, item.term, item.prefixes);
+        ErrorCode status = 0;
+        if (ErrorCode code = data_range_error(value, size)) diagnose(state, code, status);
+        put_element(append_room(state.statement, static_cast<std::size_t>(size)),
+                    static_cast<std::uint32_t>(value), size);
+    }
+}
+
+ErrorCode reserve_space(AsmState& state, std::string_view operand, int element_size) {
+    const std::uint32_t uses_before = state.eval_cache.entry_uses;
+    EvalResult result = evaluate_expression(state, operand);
+    if (result.code != 0) return result.code;
+    if (state.plans.recording) {
+        StatementPlan& plan = state.plans.making;
+        if (take_reading(state, uses_before, plan.entry, plan.term, plan.term_prefixes)) {
+            plan.kind = static_cast<std::uint8_t>(PlanKind::storage);
+            plan.opcode = static_cast<std::uint8_t>(element_size);
+        }
+    }
+    return reserve_elements(state, result.value, element_size);
+}
+
+void replay_storage(AsmState& state, StatementPlan& plan) {
+    reserve_elements(state, planned_term_value(state, plan.entry, plan.term, plan.term_prefixes),
+                     plan.opcode);
 }
 
 } // namespace vorn

@@ -8,8 +8,13 @@
 namespace vorn {
 
 struct AsmState;
+struct StatementPlan;
 
+// Each also keeps, while a statement plan is made, what its plan needs.
 ErrorCode define_data(AsmState& state, std::string_view operand, int element_size);
 ErrorCode reserve_space(AsmState& state, std::string_view operand, int element_size);
+// The statement's bytes or area from the plan, as the directive gives them.
+void replay_data(AsmState& state, StatementPlan& plan);
+void replay_storage(AsmState& state, StatementPlan& plan);
 
 } // namespace vorn

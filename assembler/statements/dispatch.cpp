@@ -37,8 +37,14 @@ std::uint8_t assignment_size_code(std::string_view opcode) {
 }
 
 ErrorCode assign(AsmState& state, const StatementFields& fields) {
+    const std::uint32_t uses_before = state.eval_cache.entry_uses;
     EvalResult result = evaluate_expression(state, fields.operand);
     std::int32_t value = result.code != 0 ? 0 : result.value;
+    if (state.plans.recording && !fields.label.empty()) {
+        StatementPlan& plan = state.plans.making;
+        if (take_reading(state, uses_before, plan.entry, plan.term, plan.term_prefixes))
+            plan.kind = static_cast<std::uint8_t>(PlanKind::assignment);
+    }
     state.statement.shown_value = value;
     define_named(state, fields.label, value, assignment_size_code(fields.opcode));
     state.statement.show_value_pending = true;

@@ -8,6 +8,7 @@
 #include "encoder/instruction_encoder.hpp"
 #include "language/keyword_table.hpp"
 #include "statements/conditional.hpp"
+#include "statements/data_directives.hpp"
 #include "statements/dispatch.hpp"
 #include "statements/warnings.hpp"
 #include "symbols/symbol_table.hpp"
@@ -63,33 +64,60 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     return status;
 }
 
+namespace {
 
-void replay_other_plan(AsmState& state, StatementPlan& plan) {
-    ++state.plans.replayed;
-    if (plan.label != 0) {
-        if (state.pass == 3) {
-            StatementFields fields;
-            skipped_statement_fields(state, fields);
-            check_label_word(state, state.diagnostics.statement, fields);
-            redefine_symbol(state, plan.label - 1, state.pc);
-            if (state.options.debug_symbols && state.object_file)
-                note_label_offset(state, fields.label);
-        } else {
-            redefine_symbol(state, plan.label - 1, state.pc);
-        }
-    }
-    const KeywordRow& row = keyword_row(plan.keyword);
+// An assignment from its plan: the label's record takes the value.
+void replay_assignment(AsmState& state, StatementPlan& plan) {
+    std::int32_t value = planned_term_value(state, plan.entry, plan.term, plan.term_prefixes);
+    state.statement.shown_value = value;
+    redefine_symbol(state, plan.label - 1, value);
+    state.statement.show_value_pending = true;
+}
+
+// What follows the label: the plan's kind of statement.
+void replay_kind(AsmState& state, StatementPlan& plan, const KeywordRow& row, Mnemonic mnemonic,
+                 const StatementFields* fields) {
     switch (static_cast<PlanKind>(plan.kind)) {
     case PlanKind::table_instruction:
-        encode_planned(state, row, row.mnemonic, plan, nullptr);
+        encode_planned(state, row, mnemonic, plan, fields);
         break;
     case PlanKind::implied:
     case PlanKind::branch:
-        encode_instruction(state, row, {}, {}, row.mnemonic);
+    case PlanKind::other_instruction:
+        encode_instruction(state, row, fields ? fields->opcode : std::string_view(),
+                           fields ? fields->operand : std::string_view(), mnemonic);
+        break;
+    case PlanKind::data:
+        replay_data(state, plan);
+        break;
+    case PlanKind::storage:
+        replay_storage(state, plan);
         break;
     default:
         break;
     }
+}
+
+} // namespace
+
+void replay_other_plan(AsmState& state, StatementPlan& plan) {
+    ++state.plans.replayed;
+    if (plan.label != 0) {
+        StatementFields fields;
+        if (state.pass == 3) {
+            skipped_statement_fields(state, fields);
+            check_label_word(state, state.diagnostics.statement, fields);
+        }
+        if (static_cast<PlanKind>(plan.kind) == PlanKind::assignment) {
+            replay_assignment(state, plan);
+            return;
+        }
+        redefine_symbol(state, plan.label - 1, state.pc);
+        if (state.pass == 3 && state.options.debug_symbols && state.object_file)
+            note_label_offset(state, fields.label);
+    }
+    const KeywordRow& row = keyword_row(plan.keyword);
+    replay_kind(state, plan, row, row.mnemonic, nullptr);
 }
 
 bool replay_statement(AsmState& state, const StatementFields& fields) {
@@ -97,18 +125,17 @@ bool replay_statement(AsmState& state, const StatementFields& fields) {
     if (found == nullptr) return false;
     StatementPlan& plan = *found;
     ++state.plans.replayed;
-    auto kind = static_cast<PlanKind>(plan.kind);
+    if (static_cast<PlanKind>(plan.kind) == PlanKind::assignment) {
+        replay_assignment(state, plan);
+        return true;
+    }
     if (plan.label != 0) {
         redefine_symbol(state, plan.label - 1, state.pc);
         if (state.pass == 3 && state.options.debug_symbols && state.object_file)
             note_label_offset(state, fields.label);
     }
-    const KeywordRow& row = keyword_row(fields.keyword_index);
-    Mnemonic mnemonic = keyword_row(fields.opcode_row).mnemonic;
-    if (kind == PlanKind::table_instruction)
-        encode_planned(state, row, mnemonic, plan, &fields);
-    else if (kind != PlanKind::label_only)
-        encode_instruction(state, row, fields.opcode, fields.operand, mnemonic);
+    replay_kind(state, plan, keyword_row(fields.keyword_index),
+                keyword_row(fields.opcode_row).mnemonic, &fields);
     return true;
 }
 

@@ -1,7 +1,9 @@
 // Statement plans: what a pass worked out for a stored statement read as
 // itself (its label record, its instruction's operand shape, expression entry
-// and bytes), taken over by the later passes wherever the state it depends on
-// is the same. A statement without a plan that holds is dispatched in full.
+// and bytes; the items of a data list, the count of a reserved area, the
+// value of an assignment), taken over by the later passes wherever the state
+// it depends on is the same. A statement without a plan that holds is
+// dispatched in full.
 #pragma once
 
 #include "base/asm_state.hpp"
