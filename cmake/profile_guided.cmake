@@ -2,8 +2,9 @@
 # sources are built once more with instrumentation in a tree of their own
 # (profile-training in the build directory), that vorn assembles generated
 # programs of both benchmark profiles, and the counts it leaves steer how this
-# build's objects are laid out, inlined and unrolled. The training runs again
-# whenever a source of the assembler changes. Off: -DVORN_PROFILE_GUIDED=OFF.
+# build's objects are laid out, inlined and unrolled, across vorn's libraries
+# at link time. The training runs again whenever a source of the assembler
+# changes. Off: -DVORN_PROFILE_GUIDED=OFF.
 #
 # Included by assembler/CMakeLists.txt once vorn_libraries and vorn exist.
 option(VORN_PROFILE_GUIDED "Optimise vorn by the profile of training runs (GCC release builds)" ON)
@@ -21,6 +22,8 @@ if(VORN_PROFILE_GUIDED AND CMAKE_BUILD_TYPE STREQUAL "Release" AND
 endif()
 
 if(vorn_profile_wanted)
+  include(CheckIPOSupported)
+  check_ipo_supported(RESULT vorn_link_time_optimisation LANGUAGES CXX)
   set(profile_tree ${CMAKE_BINARY_DIR}/profile-training)
   set(profile_stamp ${CMAKE_BINARY_DIR}/vorn-profile.stamp)
   file(GLOB_RECURSE profiled_sources CONFIGURE_DEPENDS
@@ -47,6 +50,12 @@ if(vorn_profile_wanted)
     # flags) would only be left unused.
     target_compile_options(${target} PRIVATE -fprofile-use -fprofile-partial-training
                                              -Wno-missing-profile -Wno-error=coverage-mismatch)
+    # And across its libraries at link time (the test programs that link them
+    # are then optimised so too). Objects that keep their usual code as well
+    # measured slower.
+    if(vorn_link_time_optimisation)
+      set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
+    endif()
     get_target_property(target_sources ${target} SOURCES)
     set_source_files_properties(${target_sources} PROPERTIES OBJECT_DEPENDS ${profile_stamp})
   endforeach()

@@ -53,8 +53,10 @@ TEST(ZeroedMemory, GrowsKeepingContentsAndZeroFilling) {
             EXPECT_TRUE(all_zero(memory.data(), before, size));
             memory.data()[size - 1] = 0; // the whole region can be written
         }
-        if (c.room >= c.third) EXPECT_EQ(memory.data(), start); // grown in place
-        EXPECT_TRUE(memory.grow(memory.size() - 1));            // never smaller
+        if (c.room >= c.third) {
+            EXPECT_EQ(memory.data(), start); // grown in place
+        }
+        EXPECT_TRUE(memory.grow(memory.size() - 1)); // never smaller
         EXPECT_EQ(memory.size(), c.third);
         ZeroedMemory moved = std::move(memory);
         EXPECT_EQ(moved.size(), c.third);
