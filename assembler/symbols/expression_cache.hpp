@@ -44,9 +44,7 @@ struct CacheKey {
 
   private:
     static bool holds(std::string_view text, char c) {
-        for (char t : text)
-            if (t == c) return true;
-        return false;
+        return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
     }
 };
 
