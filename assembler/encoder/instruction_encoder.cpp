@@ -478,8 +478,12 @@ bool take_reading(AsmState& state, std::uint32_t uses_before, std::uint32_t& ent
     return true;
 }
 
-ErrorCode encode_instruction(AsmState& state, const KeywordRow& row, std::string_view opcode,
-                             std::string_view operand, Mnemonic mnemonic) {
+namespace {
+
+// The groups with handlers of their own (and rows of no instruction group).
+[[gnu::noinline]] ErrorCode encode_special_instruction(AsmState& state, const KeywordRow& row,
+                                                       std::string_view opcode,
+                                                       std::string_view operand) {
     std::uint8_t base_opcode = row.opcode;
     switch (row.group) {
     case InstructionGroup::implied:
@@ -501,11 +505,19 @@ ErrorCode encode_instruction(AsmState& state, const KeywordRow& row, std::string
     case InstructionGroup::brk:
         return encode_brk(state, opcode, operand, base_opcode);
     default:
-        if (!is_instruction(row.group) ||
-            static_cast<std::size_t>(row.group) >= group_tables.size())
-            return 0;
-        return encode_from_table(state, row.group, mnemonic, opcode, operand, base_opcode);
+        return 0; // not an instruction
     }
+}
+
+} // namespace
+
+ErrorCode encode_instruction(AsmState& state, const KeywordRow& row, std::string_view opcode,
+                             std::string_view operand, Mnemonic mnemonic) {
+    // Most instructions are of a group read from a table.
+    const auto group = static_cast<std::size_t>(row.group);
+    if (group < group_tables.size() && !group_tables[group].empty()) [[likely]]
+        return encode_from_table(state, row.group, mnemonic, opcode, operand, row.opcode);
+    return encode_special_instruction(state, row, opcode, operand);
 }
 
 } // namespace vorn

@@ -221,8 +221,11 @@ void note_label_offset(AsmState& state, std::string_view label) {
     state.output.label_offsets[debug_label_key(name, module)] = state.object_file->size();
 }
 
-ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
-    const KeywordRow& row = keyword_row(fields.keyword_index);
+namespace {
+
+// Any statement but an active instruction without a label.
+[[gnu::noinline]] ErrorCode dispatch_other_statement(AsmState& state, const KeywordRow& row,
+                                                     const StatementFields& fields) {
     InstructionGroup group = row.group;
     if (group == InstructionGroup::conditional) {
         Directive directive = keyword_row(fields.opcode_row).directive;
@@ -244,6 +247,17 @@ ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
     if (!is_instruction(group)) return route_directive(state, row, fields);
     return encode_instruction(state, row, fields.opcode, fields.operand,
                               keyword_row(fields.opcode_row).mnemonic);
+}
+
+} // namespace
+
+ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
+    const KeywordRow& row = keyword_row(fields.keyword_index);
+    // The usual statement goes to the encoder at once.
+    if (is_instruction(row.group) && fields.label.empty() && statement_active(state)) [[likely]]
+        return encode_instruction(state, row, fields.opcode, fields.operand,
+                                  keyword_row(fields.opcode_row).mnemonic);
+    return dispatch_other_statement(state, row, fields);
 }
 
 ErrorCode comment_block_line(AsmState& state, const StatementFields& fields) {
