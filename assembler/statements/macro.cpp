@@ -99,13 +99,16 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
     }
     std::array<ShortText, max_elements> arguments;
     std::size_t argument_count = 0;
+    // Texts are copied by their length only: a whole ShortText is 256 bytes.
     bool arguments_fit = split_list(operand, [&](std::size_t index, std::string_view element) {
+        ShortText& argument = arguments[index];
         if (double_quoted(element)) {
-            arguments[index] = element_text(element.substr(1, element.size() - 2));
+            argument.assign_inline(element.substr(1, element.size() - 2));
         } else {
             EvalResult result = evaluate_expression(state, element);
-            arguments[index] = element_text(int_text(result.code != 0 ? 0 : result.value));
+            argument.assign_inline(int_text(result.code != 0 ? 0 : result.value).view());
         }
+        argument.truncate(max_name_length);
         argument_count = index + 1;
     });
 
@@ -149,7 +152,7 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
         ShortText& name = frame.parameter_names[i];
         name.assign(names.substr(1, length));
         names.remove_prefix(1 + length);
-        frame.argument_texts[i] = arguments[i];
+        frame.argument_texts[i].assign_inline(arguments[i].view());
         if (!name.empty()) frame.name_starts[static_cast<unsigned char>(name[0])] = true;
     }
     ++state.macros.depth;
