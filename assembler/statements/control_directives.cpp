@@ -7,6 +7,7 @@
 #include "base/diagnostic_sink.hpp"
 #include "base/quoted_text.hpp"
 #include "base/text_format.hpp"
+#include "statements/data_directives.hpp"
 #include "statements/warnings.hpp"
 #include "symbols/expression.hpp"
 
@@ -49,15 +50,7 @@ std::int32_t hirom_to_lorom(std::int32_t pc) {
 
 // The bytes from the pc up to target, or 141 when the target lies behind it.
 ErrorCode reserve_up_to(AsmState& state, std::int64_t target) {
-    ErrorCode status = 0;
-    std::int64_t distance = target - state.pc;
-    if (distance < 0 || distance > INT32_MAX) {
-        diagnose(state, errors::operand_out_of_range, status);
-        return status;
-    }
-    state.statement.length = static_cast<std::int32_t>(distance);
-    state.statement.reserve_pending = true;
-    return status;
+    return reserve_bytes(state, target - state.pc);
 }
 
 // Sets an output flag and, for a non-empty name, the file name. A name that is

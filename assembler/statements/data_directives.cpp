@@ -62,9 +62,14 @@ ErrorCode data_range_error(std::int32_t value, int size) {
 
 // A reserved area of count elements of size bytes.
 ErrorCode reserve_elements(AsmState& state, std::int32_t count, int element_size) {
-    std::int64_t length = static_cast<std::int64_t>(count) * element_size;
+    return reserve_bytes(state, static_cast<std::int64_t>(count) * element_size);
+}
+
+} // namespace
+
+ErrorCode reserve_bytes(AsmState& state, std::int64_t length) {
     ErrorCode status = 0;
-    // A negative or overflowing count would move the program counter back.
+    // A negative or overflowing length would move the program counter back.
     if (length < 0 || length > INT32_MAX) {
         diagnose(state, errors::operand_out_of_range, status);
         return status;
@@ -73,8 +78,6 @@ ErrorCode reserve_elements(AsmState& state, std::int32_t count, int element_size
     state.statement.reserve_pending = true;
     return status;
 }
-
-} // namespace
 
 ErrorCode define_data(AsmState& state, std::string_view operand, int element_size) {
     ErrorCode status = 0;
