@@ -60,6 +60,13 @@ ErrorCode data_range_error(std::int32_t value, int size) {
     return 0;
 }
 
+// An element of size bytes of that value; one out of the element's range is reported.
+void append_value(AsmState& state, std::int32_t value, int size, ErrorCode& status) {
+    if (ErrorCode code = data_range_error(value, size)) diagnose(state, code, status);
+    put_element(append_room(state.statement, static_cast<std::size_t>(size)),
+                static_cast<std::uint32_t>(value), size);
+}
+
 // A reserved area of count elements of size bytes.
 ErrorCode reserve_elements(AsmState& state, std::int32_t count, int element_size) {
     return reserve_bytes(state, static_cast<std::int64_t>(count) * element_size);
@@ -110,9 +117,7 @@ ErrorCode define_data(AsmState& state, std::string_view operand, int element_siz
         }
         if (result.code != 0) status = result.code;
         std::int32_t value = result.code != 0 ? 0 : result.value;
-        if (ErrorCode code = data_range_error(value, element_size)) diagnose(state, code, status);
-        put_element(append_room(state.statement, static_cast<std::size_t>(element_size)),
-                    static_cast<std::uint32_t>(value), element_size);
+        append_value(state, value, element_size, status);
     }
     const std::size_t count = plans.items.size() - first_item;
     if (planned && count <= 0xFF) {
@@ -140,9 +145,7 @@ void replay_data(AsmState& state, StatementPlan& plan) {
         }
         std::int32_t value = planned_term_value(state, item.entry, item.term, item.prefixes);
         ErrorCode status = 0;
-        if (ErrorCode code = data_range_error(value, size)) diagnose(state, code, status);
-        put_element(append_room(state.statement, static_cast<std::size_t>(size)),
-                    static_cast<std::uint32_t>(value), size);
+        append_value(state, value, size, status);
     }
 }
 
