@@ -257,6 +257,18 @@ struct PlannedItem {
     std::uint16_t length = 0;
 };
 
+struct AsmState;
+struct StatementFields;
+
+// The plan of a statement a macro call expanded, by its place among the
+// pass's expanded statements: it holds for the statement of that record in
+// the call of that place, where the call's arguments are those it was made with.
+struct ExpansionPlan {
+    StatementPlan plan;
+    std::int32_t record = 0; // diagnostics.statement of the body record
+    std::uint32_t call = 0;  // MacroFrame::call_index
+};
+
 struct PlanState {
     // By the statement number the loader gave (from 1), count of them; all
     // zero bytes (no plan) until made, since a plan of zero bytes is none.
@@ -272,6 +284,10 @@ struct PlanState {
     // from its value on. A list planned again appends its items anew.
     std::vector<PlannedItem> items;
     std::string item_texts;
+    std::vector<ExpansionPlan> expansions;
+    // Replaces the parameters of a statement read inside a macro call, for
+    // an encoding from a plan that reads the texts after all.
+    void (*replace_parameters)(AsmState& state, StatementFields& fields) = nullptr;
     bool enabled = true;
     std::uint64_t replayed = 0; // statements handled by their plans
 };
@@ -346,6 +362,19 @@ struct MacroFrame {
     std::int32_t call_statement = 0;      // the statement that called
     std::int32_t definition_position = 0; // record position of the ".MACRO"
     ShortText name;
+    // The call's place among the pass's calls, and whether the call at that
+    // place in the pass before had the same statement number and argument
+    // texts: then the statements it expands read as they read then.
+    std::uint32_t call_index = 0;
+    bool same_arguments = false;
+};
+
+// A call as the last pass that made it had it: its statement number (of the
+// pass's count) and its argument texts (in MacroState::call_texts).
+struct LoggedCall {
+    std::int32_t statement = 0;
+    std::uint32_t texts = 0; // offset in call_texts
+    std::uint32_t length = 0;
 };
 
 // A ".MACRO" record as a call reads it: where reading it leaves the line
@@ -377,6 +406,12 @@ struct MacroState {
     ShortText pending_name;
     // (definition position, parameter index) pairs already warned about.
     std::unordered_set<std::uint64_t> warned_parameters;
+    // The calls by their place in a pass, and the statements expanded so far
+    // in this pass (the place of the next one among them).
+    std::vector<LoggedCall> calls;
+    std::string call_texts;
+    std::uint32_t calls_made = 0;
+    std::uint32_t expanded = 0;
 };
 
 struct InterruptVectors {

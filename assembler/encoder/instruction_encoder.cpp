@@ -541,15 +541,18 @@ OperandShape unpack_shape(const StatementPlan& plan) {
 namespace {
 
 // The opcode and operand texts of the statement a plan handles: its fields,
-// or those of the record skip_statement stepped over.
+// or those of the record last read or stepped over (inside a macro call,
+// with the parameters replaced).
 struct PlannedTexts {
     StatementFields skipped;
     std::string_view opcode;
     std::string_view operand;
 
-    PlannedTexts(const AsmState& state, const KeywordRow& row, const StatementFields* fields) {
+    PlannedTexts(AsmState& state, const KeywordRow& row, const StatementFields* fields) {
         if (fields == nullptr) {
             skipped_statement_fields(state, skipped);
+            if (state.macros.depth > 0 && state.plans.replace_parameters)
+                state.plans.replace_parameters(state, skipped);
             fields = &skipped;
         }
         opcode = fields->opcode;

@@ -1,6 +1,7 @@
 #include "statements/macro.hpp"
 
 #include <array>
+#include <cstring>
 
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
@@ -87,6 +88,51 @@ const MacroDefinition& read_definition(AsmState& state, std::int32_t position) {
     return state.macros.definitions.emplace(position, std::move(definition)).first->second;
 }
 
+// Gives the call its place among the pass's calls and compares it with the
+// call at that place in the pass before, which it then replaces. The argument
+// texts are logged each after its length.
+void log_call(AsmState& state, MacroFrame& frame) {
+    MacroState& macros = state.macros;
+    const std::uint32_t index = macros.calls_made++;
+    frame.call_index = index;
+    frame.same_arguments = false;
+    if (!state.plans.enabled) return;
+    const std::size_t count = frame.parameter_count;
+    std::size_t length = count;
+    for (std::size_t i = 0; i < count; ++i)
+        length += frame.argument_texts[i].size();
+    const std::int32_t statement = state.lines.statement_number;
+    if (index == macros.calls.size()) macros.calls.emplace_back();
+    LoggedCall& logged = macros.calls[index];
+    if (logged.statement == statement && logged.length == length) {
+        const char* texts = macros.call_texts.data() + logged.texts;
+        bool same = true;
+        for (std::size_t i = 0; same && i < count; ++i) {
+            std::string_view text = frame.argument_texts[i].view();
+            same = static_cast<unsigned char>(*texts) == text.size() &&
+                   std::memcmp(texts + 1, text.data(), text.size()) == 0;
+            texts += 1 + text.size();
+        }
+        if (same) {
+            frame.same_arguments = true;
+            return;
+        }
+    }
+    if (length > logged.length) {
+        logged.texts = static_cast<std::uint32_t>(macros.call_texts.size());
+        macros.call_texts.resize(macros.call_texts.size() + length);
+    }
+    logged.statement = statement;
+    logged.length = static_cast<std::uint32_t>(length);
+    char* out = macros.call_texts.data() + logged.texts;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string_view text = frame.argument_texts[i].view();
+        *out++ = static_cast<char>(text.size());
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    }
+}
+
 } // namespace
 
 ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolRecord& macro,
@@ -155,14 +201,17 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
         frame.argument_texts[i].assign_inline(arguments[i].view());
         if (!name.empty()) frame.name_starts[static_cast<unsigned char>(name[0])] = true;
     }
+    log_call(state, frame);
     ++state.macros.depth;
     return 0;
 }
 
-void substitute_parameters(AsmState& state, StatementFields& fields) {
+bool substitute_parameters(AsmState& state, StatementFields& fields) {
     const MacroFrame& frame = state.macros.frames[static_cast<std::size_t>(state.macros.depth - 1)];
     std::string_view* views[3] = {&fields.label, &fields.opcode, &fields.operand};
-    bool rewritten = false; // the opcode field
+    bool rewritten = false;       // the opcode field
+    bool label_rewritten = false; // and the label field
+    bool quiet = true;            // nothing reported, nor to be in pass 3
     for (std::size_t f = 0; f < 3; ++f) {
         std::string_view& view = *views[f];
         bool may_match = false;
@@ -174,6 +223,7 @@ void substitute_parameters(AsmState& state, StatementFields& fields) {
                 for (std::size_t i = 0; i < frame.parameter_count; ++i) {
                     ErrorCode status = 0;
                     diagnose(state, errors::bad_macro_call, status);
+                    quiet = false;
                 }
             }
             continue;
@@ -184,20 +234,26 @@ void substitute_parameters(AsmState& state, StatementFields& fields) {
             if (field.size() > max_substituted_field) {
                 ErrorCode status = 0;
                 diagnose(state, errors::bad_macro_call, status);
+                quiet = false;
             }
             const ShortText& name = frame.parameter_names[i];
             if (name.empty()) continue;
             std::size_t at = find_short(field.view(), name.view());
             if (at == std::string_view::npos) continue;
-            if (state.pass == 3) check_parameter_in_word(state, field.view(), at, name.size(), i);
+            if (parameter_in_word(field.view(), at, name.size())) {
+                if (state.pass == 3) warn_parameter_in_word(state, field.view(), at, name.size(), i);
+                quiet = false;
+            }
             field.replace(at, name.size(), frame.argument_texts[i]);
             rewritten |= f == 1;
+            label_rewritten |= f == 0;
         }
         view = field.view();
     }
     if (rewritten)
         fields.opcode_row = static_cast<std::uint8_t>(
             keyword_of_rewritten_opcode(fields.keyword_index, fields.opcode));
+    return quiet && !rewritten && !label_rewritten;
 }
 
 } // namespace vorn

@@ -16,7 +16,10 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
                      std::string_view name);
 // Replaces the innermost frame's parameters in the label, opcode and operand;
 // a field that changes then views its new text in the macro state. A
-// rewritten opcode field gets the row that names it (opcode_row).
-void substitute_parameters(AsmState& state, StatementFields& fields);
+// rewritten opcode field gets the row that names it (opcode_row). True when
+// nothing was reported nor would be in pass 3 and the label and opcode fields
+// stayed as they were: a plan of the statement may then stand for the
+// replacing.
+bool substitute_parameters(AsmState& state, StatementFields& fields);
 
 } // namespace vorn

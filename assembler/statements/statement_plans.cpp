@@ -64,6 +64,57 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     return status;
 }
 
+ExpansionPlan* expansion_plan_that_holds(AsmState& state) {
+    MacroState& macros = state.macros;
+    const std::uint32_t place = macros.expanded++;
+    const MacroFrame& frame = macros.frames[static_cast<std::size_t>(macros.depth - 1)];
+    PlanState& plans = state.plans;
+    if (state.pass == 1 || !frame.same_arguments || place >= plans.expansions.size() ||
+        state.block_mode != block_modes::normal)
+        return nullptr;
+    ExpansionPlan& expansion = plans.expansions[place];
+    const StatementPlan& plan = expansion.plan;
+    const auto kind = static_cast<PlanKind>(plan.kind);
+    // A 16-bit branch reads its operand in every pass: not without the
+    // parameters replaced.
+    if (kind == PlanKind::none || (kind == PlanKind::other_instruction && state.pass != 3) ||
+        expansion.call != frame.call_index || expansion.record != state.diagnostics.statement ||
+        plan.statement != state.lines.statement_number || plan.module != state.modules.current ||
+        plan.local_symbol_char != state.modules.local_symbol_char ||
+        plan.brackets != brackets_of(state) || !statement_active(state))
+        return nullptr;
+    return &expansion;
+}
+
+ErrorCode dispatch_expanded(AsmState& state, const StatementFields& fields, bool repeatable) {
+    PlanState& plans = state.plans;
+    if (!plans.enabled) return dispatch_statement(state, fields);
+    const MacroState& macros = state.macros;
+    const std::uint32_t place = macros.expanded - 1;
+    const std::uint32_t call = macros.frames[static_cast<std::size_t>(macros.depth - 1)].call_index;
+    plans.making = StatementPlan{};
+    plans.recording = repeatable;
+    ErrorCode status = dispatch_statement(state, fields);
+    plans.recording = false;
+    StatementPlan& made = plans.making;
+    if (made.kind == 0 || state.block_mode != block_modes::normal ||
+        state.modules.current > 0xFFFF) {
+        if (place < plans.expansions.size()) plans.expansions[place].plan.kind = 0;
+        return status;
+    }
+    if (place >= plans.expansions.size()) plans.expansions.resize(place + 1);
+    made.keyword = fields.keyword_index;
+    made.statement = state.lines.statement_number;
+    made.module = static_cast<std::uint16_t>(state.modules.current);
+    made.local_symbol_char = state.modules.local_symbol_char;
+    made.brackets = brackets_of(state);
+    ExpansionPlan& expansion = plans.expansions[place];
+    expansion.plan = made;
+    expansion.record = state.diagnostics.statement;
+    expansion.call = call;
+    return status;
+}
+
 namespace {
 
 // An assignment from its plan: the label's record takes the value.
@@ -120,14 +171,16 @@ void replay_other_plan(AsmState& state, StatementPlan& plan) {
     replay_kind(state, plan, row, row.mnemonic, nullptr);
 }
 
-bool replay_statement(AsmState& state, const StatementFields& fields) {
-    StatementPlan* found = plan_that_holds(state, state.diagnostics.statement);
-    if (found == nullptr) return false;
-    StatementPlan& plan = *found;
+namespace {
+
+// texts: the fields with the parameters replaced, or null for the encoding
+// to read them where it needs them.
+void replay_plan(AsmState& state, StatementPlan& plan, const StatementFields& fields,
+                 const StatementFields* texts) {
     ++state.plans.replayed;
     if (static_cast<PlanKind>(plan.kind) == PlanKind::assignment) {
         replay_assignment(state, plan);
-        return true;
+        return;
     }
     if (plan.label != 0) {
         redefine_symbol(state, plan.label - 1, state.pc);
@@ -135,8 +188,21 @@ bool replay_statement(AsmState& state, const StatementFields& fields) {
             note_label_offset(state, fields.label);
     }
     replay_kind(state, plan, keyword_row(fields.keyword_index),
-                keyword_row(fields.opcode_row).mnemonic, &fields);
+                keyword_row(fields.opcode_row).mnemonic, texts);
+}
+
+} // namespace
+
+bool replay_statement(AsmState& state, const StatementFields& fields) {
+    StatementPlan* plan = plan_that_holds(state, state.diagnostics.statement);
+    if (plan == nullptr) return false;
+    replay_plan(state, *plan, fields, &fields);
     return true;
+}
+
+void replay_expansion(AsmState& state, ExpansionPlan& expansion, const StatementFields& fields,
+                      bool replaced) {
+    replay_plan(state, expansion.plan, fields, replaced ? &fields : nullptr);
 }
 
 } // namespace vorn

@@ -21,6 +21,27 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields);
 // The statement handled by its plan, with the same effects as dispatching it;
 // false, with nothing done, when it has none that holds in the present state.
 bool replay_statement(AsmState& state, const StatementFields& fields);
+// A statement a macro call expanded, in the later passes: its plan where one
+// holds for its place among the pass's expanded statements. Counts the place
+// either way, so call it once for every statement read inside a call.
+ExpansionPlan* expansion_plan_that_holds(AsmState& state);
+// Whether the statement a plan stands for needs its parameters replaced all
+// the same: in pass 3 for the listing and for a branch, which reads its texts.
+inline bool replaced_texts_needed(const AsmState& state, const ExpansionPlan& expansion) {
+    if (state.pass != 3) return false;
+    const auto kind = static_cast<PlanKind>(expansion.plan.kind);
+    return (state.options.listing_on && state.listing_file) || kind == PlanKind::branch ||
+           kind == PlanKind::other_instruction;
+}
+// The statement that plan stands for, as replay_statement handles one;
+// replaced: whether the parameters of the fields were replaced (else the
+// texts a closer look in pass 3 reads are replaced then).
+void replay_expansion(AsmState& state, ExpansionPlan& expansion, const StatementFields& fields,
+                      bool replaced);
+// An expanded statement with its parameters replaced, dispatched; its plan
+// kept (at the place the last expansion_plan_that_holds counted) where
+// repeatable: the replacing reported nothing and left the opcode as it was.
+ErrorCode dispatch_expanded(AsmState& state, const StatementFields& fields, bool repeatable);
 // The grouping brackets in effect, as a plan keeps them.
 inline std::uint16_t brackets_of(const AsmState& state) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(state.encoder.bracket_open) |

@@ -44,18 +44,29 @@ void reset_pass_state(AsmState& state) {
     state.statement.force_list = false;
     // A call whose ".ENDM" is missing must not leak into the next pass.
     state.macros.depth = 0;
+    state.macros.calls_made = 0;
+    state.macros.expanded = 0;
+    state.plans.replace_parameters = [](AsmState& with, StatementFields& fields) {
+        substitute_parameters(with, fields);
+    };
     std::fill(state.symbols.pass3_read.begin(), state.symbols.pass3_read.end(), 0);
     if (state.pc == -1) state.pc = 0x8000;
 }
 
-ErrorCode run_block_handler(AsmState& state, const StatementFields& fields) {
+// expansion: the plan that holds for a statement read inside a macro call;
+// replaced: its parameters were replaced, repeatable: so that a plan may
+// stand for that.
+ErrorCode run_block_handler(AsmState& state, const StatementFields& fields,
+                            ExpansionPlan* expansion, bool replaced, bool repeatable) {
     switch (state.block_mode) {
     case block_modes::normal: {
         if (state.pass == 3 && !fields.label.empty() && statement_active(state))
             check_label_word(state, state.diagnostics.statement, fields);
         ErrorCode status = 0;
-        if (state.macros.depth > 0)
-            status = dispatch_statement(state, fields);
+        if (expansion != nullptr)
+            replay_expansion(state, *expansion, fields, replaced);
+        else if (state.macros.depth > 0)
+            status = dispatch_expanded(state, fields, repeatable);
         else if (!replay_statement(state, fields))
             status = dispatch_and_plan(state, fields);
         // The statements that enter a block read no other record.
@@ -200,11 +211,20 @@ std::int16_t process_pass(AsmState& state) {
             stop_pass(state);
             return 0;
         }
-        if (state.macros.depth > 0) substitute_parameters(state, fields);
+        // Inside a macro call, a plan stands for the replacing of the
+        // parameters too, unless the texts are read.
+        ExpansionPlan* expansion = nullptr;
+        bool replaced = false;
+        bool repeatable = false;
+        if (state.macros.depth > 0) {
+            expansion = expansion_plan_that_holds(state);
+            replaced = expansion == nullptr || replaced_texts_needed(state, *expansion);
+            if (replaced) repeatable = substitute_parameters(state, fields);
+        }
         std::int32_t listing_number = state.diagnostics.line_number;
         StatementState& statement = state.statement;
         statement.length = 0;
-        run_block_handler(state, fields);
+        run_block_handler(state, fields, expansion, replaced, repeatable);
 
         if (!statement.force_list && !statement_active(state)) {
             statement.reserve_pending = false;

@@ -58,13 +58,11 @@ inline bool word_character(char c) {
 void warn_parameter_in_word(AsmState& state, std::string_view field, std::size_t at,
                             std::size_t length, std::size_t parameter);
 
-// A parameter replaced at `at` of a field, inside a longer word: warned about
-// once per definition and parameter.
-inline void check_parameter_in_word(AsmState& state, std::string_view field, std::size_t at,
-                                    std::size_t length, std::size_t parameter) {
-    if ((at > 0 && word_character(field[at - 1])) ||
-        (at + length < field.size() && word_character(field[at + length])))
-        warn_parameter_in_word(state, field, at, length, parameter);
+// Whether a parameter name found at `at` of a field stands inside a longer
+// word: warned about (once per definition and parameter) in pass 3.
+inline bool parameter_in_word(std::string_view field, std::size_t at, std::size_t length) {
+    return (at > 0 && word_character(field[at - 1])) ||
+           (at + length < field.size() && word_character(field[at + length]));
 }
 
 // ".HIROM ON" met, in LoROM mode, after statements moved the pc.

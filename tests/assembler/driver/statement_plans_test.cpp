@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/compared_runs.hpp"
 
@@ -12,8 +13,14 @@ namespace vorn {
 
 namespace {
 
-ComparedRun assemble(const std::string& source, bool plans, bool look_ahead = false) {
-    return compared_run(source, {"-ls$d", "--debug-symbols"}, plans, look_ahead);
+// With a listing, and without one: the later passes then also skip the
+// texts of the statements their plans handle.
+const std::vector<std::string> with_listing = {"-ls$d", "--debug-symbols"};
+const std::vector<std::string> without_listing = {"-s", "--debug-symbols"};
+
+ComparedRun assemble(const std::string& source, bool plans, bool look_ahead = false,
+                     const std::vector<std::string>& options = with_listing) {
+    return compared_run(source, options, plans, look_ahead);
 }
 
 struct Program {
@@ -153,6 +160,56 @@ const Program programs[] = {
                                                          "later = 5\n"
                                                          "twice = 1\n"
                                                          "twice = 2\n"},
+    {"macro calls whose arguments, conditionals and places move between the passes",
+     "PUT     .macro (F_A,F_V)\n"
+     "        .if F_V = 0\n"
+     "        stz F_A\n"
+     "        .else\n"
+     "        lda #F_V\n"
+     "        sta F_A,x\n"
+     "        .endif\n"
+     "        .endm\n"
+     "PAIR    .macro (Q_A,Q_B)\n"
+     "        .PUT (Q_A,Q_B)\n"
+     "        .PUT (Q_A+2,0)\n"
+     "        .endm\n"
+     "WAIT    .macro (W_N)\n"
+     "        ldx #W_N\n"
+     "-       dex\n"
+     "        bne -\n"
+     "        brl -\n"
+     "count   = W_N*2\n"
+     "        .endm\n"
+     "TBL     .macro (T_A,T_N)\n"
+     "        .dw T_A, T_A+T_N, \"T_N\"\n"
+     "        .db T_N, X_T_N\n"
+     "        .dsb T_N\n"
+     "        lda.b T_A\n"
+     "        .endm\n"
+     "LOAD    .macro (L_V)\n"
+     "        lda L_V\n"
+     "        .endm\n"
+     "        .LOAD (\"!BIG\")\n"
+     "        .LOAD (big)\n"
+     "        .PAIR (far,fwd)\n"
+     "        .PAIR ($10,5)\n"
+     "        .WAIT (fwd)\n"
+     "        .if late\n"
+     "        .WAIT (3)\n"
+     "        .endif\n"
+     "        .TBL (far,fwd)\n"
+     "        .TBL (near,2)\n"
+     "        .PUT (near,300)\n"
+     "        .module m\n"
+     "        .PAIR (@loc,fwd)\n"
+     "@loc:   nop\n"
+     "far:    nop\n"
+     "fwd     = 4\n"
+     "near    = $12\n"
+     "late    = 1\n"
+     "X_4     = 1\n"
+     "X_2     = 2\n"
+     "big     = $123456\n"},
     {"duplicates, phase errors, range errors and warnings", "twice:  nop\n"
                                                             "twice:  nop\n"
                                                             "        .if late < 2\n"
@@ -172,15 +229,17 @@ const Program programs[] = {
 
 TEST(StatementPlans, GiveWhatTheFullReadingGives) {
     for (const Program& program : programs) {
-        SCOPED_TRACE(program.what);
-        ComparedRun planned = assemble(program.source, true);
-        ComparedRun full = assemble(program.source, false);
-        EXPECT_EQ(planned.exit_status, full.exit_status);
-        EXPECT_EQ(planned.console, full.console);
-        EXPECT_EQ(planned.errors, full.errors);
-        EXPECT_EQ(planned.files, full.files);
-        EXPECT_EQ(full.planned, 0u);
-        EXPECT_GT(planned.planned, 0u); // the later passes did take plans over
+        for (const auto* options : {&with_listing, &without_listing}) {
+            SCOPED_TRACE(program.what + std::string(options == &with_listing ? "" : ", no listing"));
+            ComparedRun planned = assemble(program.source, true, false, *options);
+            ComparedRun full = assemble(program.source, false, false, *options);
+            EXPECT_EQ(planned.exit_status, full.exit_status);
+            EXPECT_EQ(planned.console, full.console);
+            EXPECT_EQ(planned.errors, full.errors);
+            EXPECT_EQ(planned.files, full.files);
+            EXPECT_EQ(full.planned, 0u);
+            EXPECT_GT(planned.planned, 0u); // the later passes did take plans over
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Assembles an arbitrary source in memory with and without statement plans
-// (the planned run with pass 1 looking ahead too): both runs must print the
-// same and write the same files.
+// (the planned run with pass 1 looking ahead too), with a listing and
+// without one: both runs must print the same and write the same files.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,9 +12,12 @@ using namespace vorn;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view source(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> options = {"-ls$", "--debug-symbols"};
-    if (!same_outputs(compared_run(source, options, true, true),
-                      compared_run(source, options, false, false)))
-        std::abort();
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-ls$", "--debug-symbols"},
+          std::vector<std::string>{"-s$", "--debug-symbols"}}) {
+        if (!same_outputs(compared_run(source, options, true, true),
+                          compared_run(source, options, false, false)))
+            std::abort();
+    }
     return 0;
 }
