@@ -298,9 +298,9 @@ EvalResult expression_value(AsmState& state, std::string_view text, bool shortcu
         note_use_without_entry(state.eval_cache, 1, static_cast<std::uint32_t>(number));
         return {number, 0};
     }
-    // So is a planned operand that is the name of a known global symbol: the
-    // plan keeps its record.
-    if (state.eval_cache.across_modules && plain_global_name(state, text)) {
+    // So is the name of a known global symbol, which reads the same in every
+    // module: a plan keeps its record.
+    if (plain_global_name(state, text)) {
         std::int32_t value = 0;
         std::int32_t record = read_named_symbol(state, text, value);
         if (record >= 0) {
