@@ -6,6 +6,7 @@
 #include "base/asm_state.hpp"
 #include "base/text_format.hpp"
 #include "language/keyword_table.hpp"
+#include "statements/statement_plans.hpp"
 #include "statements/warnings.hpp"
 #include "symbols/expression.hpp"
 #include "symbols/symbol_table.hpp"
@@ -102,7 +103,8 @@ void log_call(AsmState& state, MacroFrame& frame) {
     for (std::size_t i = 0; i < count; ++i)
         length += frame.argument_texts[i].size();
     const std::int32_t statement = state.lines.statement_number;
-    if (index == macros.calls.size()) macros.calls.emplace_back();
+    if (index >= expansions_kept(state)) return;
+    if (index >= macros.calls.size()) macros.calls.resize(index + 1);
     LoggedCall& logged = macros.calls[index];
     if (logged.statement == statement && logged.length == length) {
         const char* texts = macros.call_texts.data() + logged.texts;

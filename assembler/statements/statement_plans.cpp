@@ -102,6 +102,7 @@ ErrorCode dispatch_expanded(AsmState& state, const StatementFields& fields, bool
         if (place < plans.expansions.size()) plans.expansions[place].plan.kind = 0;
         return status;
     }
+    if (place >= expansions_kept(state)) return status;
     if (place >= plans.expansions.size()) plans.expansions.resize(place + 1);
     made.keyword = fields.keyword_index;
     made.statement = state.lines.statement_number;

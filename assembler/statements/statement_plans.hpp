@@ -1,10 +1,13 @@
 // Statement plans: what a pass worked out for a stored statement read as
-// itself (its label record, its instruction's operand shape, expression entry
-// and bytes; the items of a data list, the count of a reserved area, the
-// value of an assignment), taken over by the later passes wherever the state
-// it depends on is the same. A statement without a plan that holds is
-// dispatched in full.
+// itself or expanded by a macro call (its label record, its instruction's
+// operand shape, expression entry and bytes; the items of a data list, the
+// count of a reserved area, the value of an assignment), taken over by the
+// later passes wherever the state it depends on is the same. A statement
+// without a plan that holds is dispatched in full.
 #pragma once
+
+#include <algorithm>
+#include <cstddef>
 
 #include "base/asm_state.hpp"
 #include "base/diagnostics.hpp"
@@ -21,6 +24,12 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields);
 // The statement handled by its plan, with the same effects as dispatching it;
 // false, with nothing done, when it has none that holds in the present state.
 bool replay_statement(AsmState& state, const StatementFields& fields);
+// How many expanded statements, and calls, a pass keeps plans of: a call
+// that recurses until the work limit stops it would otherwise hold memory
+// for every statement it expanded.
+inline std::size_t expansions_kept(const AsmState& state) {
+    return 2 * static_cast<std::size_t>(std::max(state.options.statements_stored, 0)) + 16384;
+}
 // A statement a macro call expanded, in the later passes: its plan where one
 // holds for its place among the pass's expanded statements. Counts the place
 // either way, so call it once for every statement read inside a call.

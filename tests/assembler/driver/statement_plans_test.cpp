@@ -243,6 +243,30 @@ TEST(StatementPlans, GiveWhatTheFullReadingGives) {
     }
 }
 
+// Plans are kept for a bounded number of expanded statements and calls (twice
+// the stored statements and some more): past it, the statements are read in
+// full and the run gives the same.
+TEST(StatementPlans, GiveTheSamePastTheExpansionsKept) {
+    std::string source = "INNER   .macro (I_V)\n"
+                         "        lda #I_V\n"
+                         "        sta I_V+1,x\n"
+                         "        .endm\n"
+                         "OUTER   .macro (O_V)\n";
+    for (int k = 0; k < 10; ++k)
+        source += "        .INNER (O_V+" + std::to_string(k) + ")\n";
+    source += "        .endm\n";
+    // 2 000 calls expand 82 000 statements, 22 000 calls among them.
+    for (int k = 0; k < 2000; ++k)
+        source += "        .OUTER (" + std::string(k % 2 ? "fwd+" : "") + std::to_string(k % 200) + ")\n";
+    source += "fwd     = 3\n";
+    for (const auto* options : {&with_listing, &without_listing}) {
+        ComparedRun planned = assemble(source, true, false, *options);
+        ComparedRun full = assemble(source, false, false, *options);
+        EXPECT_TRUE(same_outputs(planned, full));
+        EXPECT_GT(planned.planned, 0u);
+    }
+}
+
 // Pass 1 asking ahead (on every program, whatever its size) changes nothing,
 // also where the records ahead are not those read next (macro calls,
 // conditionals) or the state the guesses take changes.
