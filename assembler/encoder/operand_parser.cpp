@@ -1,11 +1,16 @@
 #include "encoder/operand_parser.hpp"
 
 #include <array>
+#include <bit>
 
 #include "base/asm_state.hpp"
 #include "base/short_text.hpp"
 #include "encoder/width_tracking.hpp"
 #include "symbols/expression.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -32,7 +37,8 @@ bool in_range(std::int32_t value, std::int32_t high) {
 }
 
 OperandWidth suffix_width(std::string_view opcode) {
-    // A plain walk: the opcode is a few characters, mostly without a '.'.
+    // Most opcodes are a mnemonic alone; the others a few characters.
+    if (opcode.size() <= 3) return OperandWidth::auto_;
     std::size_t i = 0;
     while (i < opcode.size() && opcode[i] != '.')
         ++i;
@@ -112,6 +118,32 @@ constexpr std::array<bool, 256> scanned_chars = [] {
 
 OperandScan scan_operand(std::string_view text) {
     OperandScan scan;
+#if defined(__SSE2__)
+    // Most operands are at most 16 bytes: their copy is compared at once.
+    if (text.size() <= 16) {
+        alignas(16) char bytes[16] = {};
+        copy_short(bytes, text.data(), text.size());
+        const __m128i in = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+        auto where = [&](char c) {
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(in, _mm_set1_epi8(c))));
+        };
+        if (const unsigned commas = where(','); commas != 0) {
+            scan.commas = static_cast<std::size_t>(std::popcount(commas));
+            scan.last_comma = static_cast<std::size_t>(31 - std::countl_zero(commas));
+            // A letter right after a comma.
+            scan.comma_x = ((where('X') >> 1) & commas) != 0;
+            scan.comma_y = ((where('Y') >> 1) & commas) != 0;
+            scan.comma_s = ((where('S') >> 1) & commas) != 0;
+        }
+        const unsigned square_close = where(']');
+        const unsigned round_close = where(')');
+        scan.square = (where('[') | square_close) != 0;
+        scan.square_close = square_close != 0;
+        scan.round = (where('(') | round_close) != 0;
+        scan.round_close = round_close != 0;
+        return scan;
+    }
+#endif
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (!scanned_chars[static_cast<unsigned char>(c)]) continue;
