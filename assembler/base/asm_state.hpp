@@ -361,6 +361,7 @@ struct MacroFrame {
     std::array<bool, 256> name_starts{};
     std::int32_t call_statement = 0;      // the statement that called
     std::int32_t definition_position = 0; // record position of the ".MACRO"
+    std::int32_t names_of = -1;           // the definition parameter_names are of
     ShortText name;
     // The call's place among the pass's calls, and whether the call at that
     // place in the pass before had the same statement number and argument
@@ -395,6 +396,8 @@ struct MacroState {
     // One for each open call level, up to 15; each holds 17 KB and is added
     // by the first call that reaches its level.
     std::vector<MacroFrame> frames;
+    // The arguments of a call made at the deepest level, which opens no frame.
+    std::array<ShortText, 32> arguments_too_deep;
     // By the record position of the definition.
     std::unordered_map<std::int32_t, MacroDefinition> definitions;
     // The label, opcode and operand of the statement read last, where

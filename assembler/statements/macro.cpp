@@ -145,7 +145,15 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
         diagnose(state, errors::bad_macro_call, status);
         return status;
     }
-    std::array<ShortText, max_elements> arguments;
+    // The arguments go straight to the frame the call would open (a call
+    // too deep reads them into a list of its own, which it then drops).
+    MacroState& macros = state.macros;
+    const auto level = static_cast<std::size_t>(macros.depth);
+    ShortText* arguments = macros.arguments_too_deep.data();
+    if (macros.depth < max_macro_depth) {
+        if (macros.frames.size() <= level) macros.frames.resize(level + 1);
+        arguments = macros.frames[level].argument_texts.data();
+    }
     std::size_t argument_count = 0;
     // Texts are copied by their length only: a whole ShortText is 256 bytes.
     bool arguments_fit = split_list(operand, [&](std::size_t index, std::string_view element) {
@@ -185,26 +193,28 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
         lines.position = return_position;
         return status;
     }
-    auto level = static_cast<std::size_t>(state.macros.depth);
-    if (state.macros.frames.size() <= level) state.macros.frames.resize(level + 1);
-    MacroFrame& frame = state.macros.frames[level];
+    MacroFrame& frame = macros.frames[level];
     frame.return_position = return_position;
     frame.parameter_count = static_cast<std::uint8_t>(name_count);
     frame.call_statement = call_statement;
     frame.definition_position = macro.value;
     if (state.pass == 3) frame.name.assign(name); // read only by the reports of pass 3
-    frame.name_starts.fill(false);
-    std::string_view names = definition->names;
-    for (std::size_t i = 0; i < name_count; ++i) {
-        std::size_t length = static_cast<unsigned char>(names[0]);
-        ShortText& name = frame.parameter_names[i];
-        name.assign(names.substr(1, length));
-        names.remove_prefix(1 + length);
-        frame.argument_texts[i].assign_inline(arguments[i].view());
-        if (!name.empty()) frame.name_starts[static_cast<unsigned char>(name[0])] = true;
+    // The parameter names stay from the last call of the same macro at this level.
+    if (frame.names_of != macro.value) {
+        frame.names_of = macro.value;
+        frame.name_starts.fill(false);
+        std::string_view names = definition->names;
+        for (std::size_t i = 0; i < name_count; ++i) {
+            std::size_t length = static_cast<unsigned char>(names[0]);
+            ShortText& parameter = frame.parameter_names[i];
+            parameter.assign(names.substr(1, length));
+            names.remove_prefix(1 + length);
+            if (!parameter.empty())
+                frame.name_starts[static_cast<unsigned char>(parameter[0])] = true;
+        }
     }
     log_call(state, frame);
-    ++state.macros.depth;
+    ++macros.depth;
     return 0;
 }
 

@@ -78,6 +78,11 @@ TEST(Macro, NestingStopsAtFifteen) {
     EXPECT_EQ(bytes.size(), 16u); // fifteen expansions, then the trailing nop
     EXPECT_EQ(bytes.back(), 0xEA);
     EXPECT_NE(console.find("error #156"), std::string::npos);
+    // Each level's argument is its own, also past a call too deep to open one.
+    bytes = assemble_bytes("R .MACRO (V)\n .db V\n .R (V+1)\n .ENDM\n .R (1)\n .db V\n nop\n",
+                           &console);
+    EXPECT_EQ(hex_bytes(bytes), "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 00 EA");
+    EXPECT_NE(console.find("error #156"), std::string::npos);
 }
 
 TEST(Macro, MissingEndmDoesNotLeakIntoTheNextPass) {
