@@ -277,8 +277,10 @@ struct PlanState {
     StatementPlan* plans() { return reinterpret_cast<StatementPlan*>(memory.data()); }
     static_assert(sizeof(StatementPlan) == 32); // one for every statement stored
     static_assert(std::is_trivially_copyable_v<StatementPlan>);
-    // The plan being made while a statement is handled, and whether one is.
-    StatementPlan making;
+    // The plan being made while a statement is handled (in place, or in
+    // spare where it has none), and whether one is.
+    StatementPlan* making = nullptr;
+    StatementPlan spare;
     bool recording = false;
     // The items of data lists' plans: a plan of kind data has length of them
     // from its value on. A list planned again appends its items anew.

@@ -334,7 +334,7 @@ void settle_term(AsmState& state, std::uint32_t& entry, std::uint8_t& term,
 // encoding does more.
 StatementPlan* record_shape(AsmState& state, const OperandShape& shape, std::uint32_t uses_before,
                             InstructionGroup group) {
-    StatementPlan& plan = state.plans.making;
+    StatementPlan& plan = *state.plans.making;
     if (shape.form == OperandForm::accumulator) {
         plan.entry = 0;
         plan.term = static_cast<std::uint8_t>(PlanTerm::entry);
@@ -488,17 +488,17 @@ namespace {
     switch (row.group) {
     case InstructionGroup::implied:
         if (state.plans.recording)
-            state.plans.making.kind = static_cast<std::uint8_t>(PlanKind::implied);
+            state.plans.making->kind = static_cast<std::uint8_t>(PlanKind::implied);
         state.statement.bytes[0] = base_opcode;
         state.statement.length = 1;
         return 0;
     case InstructionGroup::branch:
         if (state.plans.recording)
-            state.plans.making.kind = static_cast<std::uint8_t>(PlanKind::branch);
+            state.plans.making->kind = static_cast<std::uint8_t>(PlanKind::branch);
         return encode_branch(state, operand, base_opcode, 2);
     case InstructionGroup::branch_long:
         if (state.plans.recording)
-            state.plans.making.kind = static_cast<std::uint8_t>(PlanKind::other_instruction);
+            state.plans.making->kind = static_cast<std::uint8_t>(PlanKind::other_instruction);
         return encode_branch(state, operand, base_opcode, 3);
     case InstructionGroup::block_move:
         return encode_block_move(state, operand, base_opcode);

@@ -121,7 +121,7 @@ ErrorCode define_data(AsmState& state, std::string_view operand, int element_siz
     }
     const std::size_t count = plans.items.size() - first_item;
     if (planned && count <= 0xFF) {
-        StatementPlan& plan = plans.making;
+        StatementPlan& plan = *plans.making;
         plan.kind = static_cast<std::uint8_t>(PlanKind::data);
         plan.value = static_cast<std::int32_t>(first_item);
         plan.length = static_cast<std::uint8_t>(count);
@@ -154,7 +154,7 @@ ErrorCode reserve_space(AsmState& state, std::string_view operand, int element_s
     EvalResult result = evaluate_expression(state, operand);
     if (result.code != 0) return result.code;
     if (state.plans.recording) {
-        StatementPlan& plan = state.plans.making;
+        StatementPlan& plan = *state.plans.making;
         if (take_reading(state, uses_before, plan.entry, plan.term, plan.term_prefixes)) {
             plan.kind = static_cast<std::uint8_t>(PlanKind::storage);
             plan.opcode = static_cast<std::uint8_t>(element_size);

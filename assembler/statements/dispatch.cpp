@@ -22,7 +22,7 @@ namespace {
 void define_named(AsmState& state, std::string_view name, std::int32_t value,
                   std::uint8_t size_code) {
     std::uint32_t number = define_symbol(state, name, value, size_code);
-    if (state.plans.recording) state.plans.making.label = number + 1;
+    if (state.plans.recording) state.plans.making->label = number + 1;
 }
 
 std::uint8_t assignment_size_code(std::string_view opcode) {
@@ -41,7 +41,7 @@ ErrorCode assign(AsmState& state, const StatementFields& fields) {
     EvalResult result = evaluate_expression(state, fields.operand);
     std::int32_t value = result.code != 0 ? 0 : result.value;
     if (state.plans.recording && !fields.label.empty()) {
-        StatementPlan& plan = state.plans.making;
+        StatementPlan& plan = *state.plans.making;
         if (take_reading(state, uses_before, plan.entry, plan.term, plan.term_prefixes))
             plan.kind = static_cast<std::uint8_t>(PlanKind::assignment);
     }
@@ -75,7 +75,7 @@ ErrorCode macro_call(AsmState& state, const StatementFields& fields) {
     ErrorCode status = 0;
     if (fields.opcode.empty() && fields.operand.empty()) {
         if (state.plans.recording)
-            state.plans.making.kind = static_cast<std::uint8_t>(PlanKind::label_only);
+            state.plans.making->kind = static_cast<std::uint8_t>(PlanKind::label_only);
         return 0;
     }
     std::string_view name = fields.opcode.substr(fields.opcode.empty() ? 0 : 1);

@@ -35,32 +35,41 @@ bool grow_plans(PlanState& plans, std::size_t index, std::int32_t stored) {
     return true;
 }
 
+// What a plan holds for: the record's keyword, the statement number, and
+// the state its texts were read in.
+void note_plan_state(const AsmState& state, const StatementFields& fields, StatementPlan& plan) {
+    plan.keyword = fields.keyword_index;
+    plan.statement = state.lines.statement_number;
+    plan.module = static_cast<std::uint16_t>(state.modules.current);
+    plan.local_symbol_char = state.modules.local_symbol_char;
+    plan.brackets = brackets_of(state);
+}
+
 } // namespace
 
 ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     PlanState& plans = state.plans;
     if (!plans.enabled) return dispatch_statement(state, fields);
-    plans.making = StatementPlan{};
+    // The plan is made in place: its fields are written as the statement is
+    // handled and read back only by a later pass.
+    const std::int32_t number = state.diagnostics.statement;
+    const auto index = static_cast<std::size_t>(number);
+    StatementPlan* made = &plans.spare;
+    if (number > 0 &&
+        (index < plans.count || grow_plans(plans, index, state.options.statements_stored)))
+        made = &plans.plans()[index];
+    *made = StatementPlan{};
+    plans.making = made;
     plans.recording = true;
     ErrorCode status = dispatch_statement(state, fields);
     plans.recording = false;
-    std::int32_t number = state.diagnostics.statement;
-    if (number <= 0) return status;
-    auto index = static_cast<std::size_t>(number);
-    StatementPlan& made = plans.making;
-    if (made.kind == 0 || state.block_mode != block_modes::normal ||
-        state.modules.current > 0xFFFF) {
-        if (index < plans.count) plans.plans()[index].kind = 0;
+    // A macro call moves on to the records of its definition: it has no plan.
+    if (made->kind == 0 || state.block_mode != block_modes::normal ||
+        state.modules.current > 0xFFFF || state.diagnostics.statement != number) {
+        made->kind = 0;
         return status;
     }
-    if (index >= plans.count && !grow_plans(plans, index, state.options.statements_stored))
-        return status;
-    made.keyword = fields.keyword_index;
-    made.statement = state.lines.statement_number;
-    made.module = static_cast<std::uint16_t>(state.modules.current);
-    made.local_symbol_char = state.modules.local_symbol_char;
-    made.brackets = brackets_of(state);
-    plans.plans()[index] = made;
+    note_plan_state(state, fields, *made);
     return status;
 }
 
@@ -92,27 +101,29 @@ ErrorCode dispatch_expanded(AsmState& state, const StatementFields& fields, bool
     const MacroState& macros = state.macros;
     const std::uint32_t place = macros.expanded - 1;
     const std::uint32_t call = macros.frames[static_cast<std::size_t>(macros.depth - 1)].call_index;
-    plans.making = StatementPlan{};
+    ExpansionPlan* expansion = nullptr;
+    if (place < expansions_kept(state)) {
+        // Room for all at once: the pages are written only as the plans are,
+        // and none is copied as the list grows.
+        if (plans.expansions.capacity() == 0) plans.expansions.reserve(expansions_kept(state));
+        if (place >= plans.expansions.size()) plans.expansions.resize(place + 1);
+        expansion = &plans.expansions[place];
+    }
+    StatementPlan* made = expansion ? &expansion->plan : &plans.spare;
+    *made = StatementPlan{};
+    plans.making = made;
     plans.recording = repeatable;
     ErrorCode status = dispatch_statement(state, fields);
     plans.recording = false;
-    StatementPlan& made = plans.making;
-    if (made.kind == 0 || state.block_mode != block_modes::normal ||
+    if (expansion == nullptr) return status;
+    if (made->kind == 0 || state.block_mode != block_modes::normal ||
         state.modules.current > 0xFFFF) {
-        if (place < plans.expansions.size()) plans.expansions[place].plan.kind = 0;
+        made->kind = 0;
         return status;
     }
-    if (place >= expansions_kept(state)) return status;
-    if (place >= plans.expansions.size()) plans.expansions.resize(place + 1);
-    made.keyword = fields.keyword_index;
-    made.statement = state.lines.statement_number;
-    made.module = static_cast<std::uint16_t>(state.modules.current);
-    made.local_symbol_char = state.modules.local_symbol_char;
-    made.brackets = brackets_of(state);
-    ExpansionPlan& expansion = plans.expansions[place];
-    expansion.plan = made;
-    expansion.record = state.diagnostics.statement;
-    expansion.call = call;
+    note_plan_state(state, fields, *made);
+    expansion->record = state.diagnostics.statement;
+    expansion->call = call;
     return status;
 }
 
