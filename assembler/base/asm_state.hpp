@@ -260,7 +260,7 @@ struct PlannedItem {
 struct AsmState;
 struct StatementFields;
 
-// The plan of a statement a macro call expanded, by its place among the
+// The plan of a statement a macro call expanded, found by its place among the
 // pass's expanded statements: it holds for the statement of that record in
 // the call of that place, where the call's arguments are those it was made with.
 struct ExpansionPlan {
@@ -286,7 +286,11 @@ struct PlanState {
     // from its value on. A list planned again appends its items anew.
     std::vector<PlannedItem> items;
     std::string item_texts;
+    // The plans of expanded statements, and by each place among a pass's
+    // expanded statements the number + 1 of its plan (0: none); only the
+    // statements a plan can stand for take the room of one.
     std::vector<ExpansionPlan> expansions;
+    std::vector<std::uint32_t> expansion_at;
     // Replaces the parameters of a statement read inside a macro call, for
     // an encoding from a plan that reads the texts after all.
     void (*replace_parameters)(AsmState& state, StatementFields& fields) = nullptr;

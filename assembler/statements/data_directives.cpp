@@ -92,6 +92,10 @@ ErrorCode define_data(AsmState& state, std::string_view operand, int element_siz
     // be kept (a quoted text, or one reading of an entry, number or name).
     PlanState& plans = state.plans;
     bool planned = plans.recording;
+    // Room for the items of a program's lists at once, by its statements:
+    // the pages are written only as the items are, and none is copied.
+    if (planned && plans.items.capacity() == 0)
+        plans.items.reserve(static_cast<std::size_t>(std::max(state.options.statements_stored, 0)) / 2 + 64);
     const std::size_t first_item = plans.items.size();
     std::string_view rest = operand;
     while (!(rest = trim_left_view(rest)).empty()) {

@@ -78,10 +78,10 @@ ExpansionPlan* expansion_plan_that_holds(AsmState& state) {
     const std::uint32_t place = macros.expanded++;
     const MacroFrame& frame = macros.frames[static_cast<std::size_t>(macros.depth - 1)];
     PlanState& plans = state.plans;
-    if (state.pass == 1 || !frame.same_arguments || place >= plans.expansions.size() ||
-        state.block_mode != block_modes::normal)
+    if (state.pass == 1 || !frame.same_arguments || place >= plans.expansion_at.size() ||
+        plans.expansion_at[place] == 0 || state.block_mode != block_modes::normal)
         return nullptr;
-    ExpansionPlan& expansion = plans.expansions[place];
+    ExpansionPlan& expansion = plans.expansions[plans.expansion_at[place] - 1];
     const StatementPlan& plan = expansion.plan;
     const auto kind = static_cast<PlanKind>(plan.kind);
     // A 16-bit branch reads its operand in every pass: not without the
@@ -101,13 +101,25 @@ ErrorCode dispatch_expanded(AsmState& state, const StatementFields& fields, bool
     const MacroState& macros = state.macros;
     const std::uint32_t place = macros.expanded - 1;
     const std::uint32_t call = macros.frames[static_cast<std::size_t>(macros.depth - 1)].call_index;
+    // The plan is made in place: in the one this place had, or in a new one
+    // that is dropped again where the statement has none.
     ExpansionPlan* expansion = nullptr;
+    bool fresh = false;
     if (place < expansions_kept(state)) {
         // Room for all at once: the pages are written only as the plans are,
-        // and none is copied as the list grows.
-        if (plans.expansions.capacity() == 0) plans.expansions.reserve(expansions_kept(state));
-        if (place >= plans.expansions.size()) plans.expansions.resize(place + 1);
-        expansion = &plans.expansions[place];
+        // and none is copied as the lists grow.
+        if (plans.expansions.capacity() == 0) {
+            plans.expansions.reserve(expansions_kept(state));
+            plans.expansion_at.reserve(expansions_kept(state));
+        }
+        if (place >= plans.expansion_at.size()) plans.expansion_at.resize(place + 1);
+        if (plans.expansion_at[place] == 0) {
+            fresh = true;
+            plans.expansions.emplace_back();
+            expansion = &plans.expansions.back();
+        } else {
+            expansion = &plans.expansions[plans.expansion_at[place] - 1];
+        }
     }
     StatementPlan* made = expansion ? &expansion->plan : &plans.spare;
     *made = StatementPlan{};
@@ -118,9 +130,13 @@ ErrorCode dispatch_expanded(AsmState& state, const StatementFields& fields, bool
     if (expansion == nullptr) return status;
     if (made->kind == 0 || state.block_mode != block_modes::normal ||
         state.modules.current > 0xFFFF) {
-        made->kind = 0;
+        if (fresh)
+            plans.expansions.pop_back();
+        else
+            made->kind = 0;
         return status;
     }
+    if (fresh) plans.expansion_at[place] = static_cast<std::uint32_t>(plans.expansions.size());
     note_plan_state(state, fields, *made);
     expansion->record = state.diagnostics.statement;
     expansion->call = call;
