@@ -97,13 +97,12 @@ void log_call(AsmState& state, MacroFrame& frame) {
     const std::uint32_t index = macros.calls_made++;
     frame.call_index = index;
     frame.same_arguments = false;
-    if (!state.plans.enabled) return;
+    if (!state.plans.enabled || index >= expansions_kept(state)) return;
     const std::size_t count = frame.parameter_count;
     std::size_t length = count;
     for (std::size_t i = 0; i < count; ++i)
         length += frame.argument_texts[i].size();
     const std::int32_t statement = state.lines.statement_number;
-    if (index >= expansions_kept(state)) return;
     if (index >= macros.calls.size()) macros.calls.resize(index + 1);
     LoggedCall& logged = macros.calls[index];
     if (logged.statement == statement && logged.length == length) {
