@@ -33,7 +33,13 @@ std::string_view ext_error_text(std::uint8_t code);
 // until it is used).
 class ExtBlock {
   public:
-    bool allocate(std::size_t size) { return memory_.allocate(size); }
+    // A block of 1 MB or more keeps the address space up to the next 2 MB
+    // (no memory), so that it may take a huge page (see prefer_huge_pages).
+    bool allocate(std::size_t size) {
+        constexpr std::size_t huge = ZeroedMemory::huge_page_bytes;
+        std::size_t room = size >= huge / 2 ? (size + huge - 1) / huge * huge : 0;
+        return memory_.allocate(size, room);
+    }
     // Keeps the contents and zero-fills the rest up to size (not smaller
     // than today); false, with the block unchanged, when no memory could be had.
     bool grow(std::size_t size) { return memory_.grow(size); }

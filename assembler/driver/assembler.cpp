@@ -52,6 +52,7 @@ int run_assembly(AsmState& state) {
     state.console << '\n';
     state.options.lines_read = state.diagnostics.line_number;
     state.options.statements_stored = state.lines.statement_number;
+    prefer_huge_symbol_records(state);
     state.lines.end = state.lines.position;
     state.control.start_address = -1;
     state.control.start_line = -1;

@@ -207,6 +207,12 @@ bool init_symbol_table(AsmState& state) {
     return true;
 }
 
+void prefer_huge_symbol_records(AsmState& state) {
+    const auto stored = static_cast<std::uint64_t>(std::max(state.options.statements_stored, 0));
+    if (state.symbols.allocated && huge_pages_pay(stored / 4 * symbol_record_size))
+        state.store.prefer_huge_pages(state.symbols.handle);
+}
+
 void release_symbol_table(AsmState& state) {
     SymbolState& symbols = state.symbols;
     if (symbols.allocated) state.store.free(symbols.handle);

@@ -23,6 +23,10 @@ bool is_local_name(const AsmState& state, std::string_view name);
 ShortText symbol_key(const SymbolRecord& record, bool with_statement);
 
 bool init_symbol_table(AsmState& state);
+// Once the source is stored, before any symbol is: a program whose statements
+// will define records past 512 KB (one for every four statements) has them
+// on a huge page where the system offers them.
+void prefer_huge_symbol_records(AsmState& state);
 void release_symbol_table(AsmState& state);
 
 // Positions are those of the table in key order; reading one may first join
