@@ -45,20 +45,6 @@ void note_plan_state(const AsmState& state, const StatementFields& fields, State
     plan.brackets = brackets_of(state);
 }
 
-// The statement dispatched with its plan made in made (recording: whether
-// one may be); false when it has none to keep.
-bool dispatch_into(AsmState& state, const StatementFields& fields, StatementPlan& made,
-                   bool recording, ErrorCode& status) {
-    PlanState& plans = state.plans;
-    made = StatementPlan{};
-    plans.making = &made;
-    plans.recording = recording;
-    status = dispatch_statement(state, fields);
-    plans.recording = false;
-    return made.kind != 0 && state.block_mode == block_modes::normal &&
-           state.modules.current <= 0xFFFF;
-}
-
 } // namespace
 
 ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
@@ -72,10 +58,14 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     if (number > 0 &&
         (index < plans.count || grow_plans(plans, index, state.options.statements_stored)))
         made = &plans.plans()[index];
-    ErrorCode status = 0;
+    *made = StatementPlan{};
+    plans.making = made;
+    plans.recording = true;
+    ErrorCode status = dispatch_statement(state, fields);
+    plans.recording = false;
     // A macro call moves on to the records of its definition: it has no plan.
-    if (!dispatch_into(state, fields, *made, true, status) ||
-        state.diagnostics.statement != number) {
+    if (made->kind == 0 || state.block_mode != block_modes::normal ||
+        state.modules.current > 0xFFFF || state.diagnostics.statement != number) {
         made->kind = 0;
         return status;
     }
@@ -132,10 +122,14 @@ ErrorCode dispatch_expanded(AsmState& state, const StatementFields& fields, bool
         }
     }
     StatementPlan* made = expansion ? &expansion->plan : &plans.spare;
-    ErrorCode status = 0;
-    const bool kept = dispatch_into(state, fields, *made, repeatable, status);
+    *made = StatementPlan{};
+    plans.making = made;
+    plans.recording = repeatable;
+    ErrorCode status = dispatch_statement(state, fields);
+    plans.recording = false;
     if (expansion == nullptr) return status;
-    if (!kept) {
+    if (made->kind == 0 || state.block_mode != block_modes::normal ||
+        state.modules.current > 0xFFFF) {
         if (fresh)
             plans.expansions.pop_back();
         else
