@@ -165,10 +165,12 @@ struct SymbolState {
     // sized on first use in pass 3.
     std::vector<std::int32_t> pass3_read_value;
     std::vector<std::uint8_t> pass3_read;
-    // By statement number: record number + 1 of the symbol first defined
-    // there (0 = none). Statement numbers run alike in every pass, so a later
-    // pass finds the symbol without a search; a hint is checked before use.
-    ZeroedArray<std::uint32_t> definition_hints;
+    // The record a later pass expects to define next. Pass 1 numbers the
+    // records in the order it defines them, and each later pass defines them
+    // again in that order, at the same statement numbers: the record after
+    // the one last defined again is tried first, before the hash or a search.
+    std::uint32_t next_definition = 0;
+    std::uint8_t next_definition_pass = 0;
     // By record number, the value and (from bit 32) the pass of each record,
     // kept beside the records as they are written: the cached terms read a
     // record's value by its number, and these 8 bytes a record stay in the

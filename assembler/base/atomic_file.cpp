@@ -21,12 +21,13 @@ constexpr int temporary_attempts = 100;
 }
 
 // The temporaries of the real file system that are open, for the signal
-// handler: fixed slots it can read without allocating.
+// handler: fixed slots it can read without allocating. Initialized at
+// compile time, so that their pages are not touched unless used.
 struct CleanupSlot {
     std::atomic<bool> used{false};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {};
 };
-CleanupSlot cleanup_slots[16];
+constinit CleanupSlot cleanup_slots[16];
 
 void remember_temporary(const std::string& path) {
     if (path.size() >= PATH_MAX) return;

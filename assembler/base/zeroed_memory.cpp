@@ -159,6 +159,15 @@ void ZeroedMemory::release() {
     mapping_length_ = 0;
 }
 
+void ZeroedMemory::fault_in() {
+    // A region from the heap is smaller than a few pages: left as it is.
+    if (mapping_ == nullptr) return;
+    constexpr std::size_t page = 4096;
+    auto* bytes = static_cast<volatile std::uint8_t*>(data_);
+    for (std::size_t at = 0; at < size_; at += page)
+        bytes[at] = 0;
+}
+
 void ZeroedMemory::prefer_huge_pages() {
     huge_pages_ = true;
     advise();

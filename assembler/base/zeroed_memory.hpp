@@ -43,6 +43,11 @@ class ZeroedMemory {
     // region that will be filled, where they save most page faults. Does
     // nothing for a region from the heap or where the system has none.
     void prefer_huge_pages();
+    // Writes a zero to every page of the region, so that a table that is read
+    // before it is written (a hash table's slots) costs one page fault a page:
+    // a read of an untouched page maps the shared zero page, and the first
+    // write then faults again.
+    void fault_in();
 
     std::uint8_t* data() { return data_; }
     const std::uint8_t* data() const { return data_; }
@@ -86,6 +91,8 @@ template <typename T> class ZeroedArray {
         size_ = count;
         return true;
     }
+    // See ZeroedMemory::fault_in.
+    void fault_in() { memory_.fault_in(); }
     void clear() {
         memory_.release();
         size_ = 0;

@@ -36,7 +36,7 @@ constexpr int max_include_depth = 16;
 class LineReader {
   public:
     explicit LineReader(ByteFile& file)
-        : file_(file), buffer_(new char[buffer_size + line_slack]()) {}
+        : file_(file), buffer_(new char[buffer_size + line_slack]) {}
 
     // The next line, valid until the next call; false at the end of the file.
     bool next(std::string_view& line) {
@@ -132,6 +132,9 @@ class LineReader {
     bool refill() {
         if (at_end_) return false;
         filled_ = file_.read(buffer_.get(), buffer_size);
+        // The bytes the splitter may read past the text: only those are
+        // cleared, so that a short file touches only the pages it fills.
+        std::memset(buffer_.get() + filled_, 0, line_slack);
         position_ = 0;
         if (filled_ == 0) at_end_ = true;
         next_cr_ = find(0, filled_, '\r');

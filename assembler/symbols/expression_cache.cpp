@@ -88,9 +88,14 @@ std::size_t free_slot(const EvalCacheState& cache, const CacheKey& key) {
     return slot;
 }
 
-// Doubles the slots and enters every entry of the pool again.
+// Doubles the slots and enters every entry of the pool again. The slots grow
+// where they are, so that the pages of the old ones serve again, cleared.
 [[gnu::cold]] void grow_slots(EvalCacheState& cache) {
-    if (!cache.slots.assign_zero(2 * cache.slots.size(), cache.huge_slots)) throw std::bad_alloc();
+    const std::size_t old_size = cache.slots.size();
+    if (!cache.slots.grow(2 * old_size)) throw std::bad_alloc();
+    std::memset(cache.slots.data(), 0, old_size * sizeof(std::uint32_t));
+    // Half the slots are filled at once, over every page.
+    cache.slots.fault_in();
     std::size_t at = 0;
     while (at < cache.pool_size) {
         CacheEntry entry{pool_bytes(cache, at)};
@@ -185,6 +190,11 @@ void allocate_cache(EvalCacheState& cache, std::int32_t statements) {
     // A large program fills its slots: they take huge pages where there are.
     cache.huge_slots = huge_pages_pay(size * sizeof(std::uint32_t));
     if (!cache.slots.assign_zero(size, cache.huge_slots)) throw std::bad_alloc();
+    // Each slot is read before it is written. Where the entries will reach
+    // every page (a dozen statements or more for each page of slots), the
+    // pages are written first: one page fault each instead of two.
+    const std::size_t pages = size * sizeof(std::uint32_t) / 4096;
+    if (static_cast<std::size_t>(std::max(statements, 0)) >= 12 * pages) cache.slots.fault_in();
 }
 
 EvalResult cache_and_evaluate(AsmState& state, const CacheMiss* miss, std::string_view flat,

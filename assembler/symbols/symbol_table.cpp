@@ -15,47 +15,31 @@ namespace vorn {
 namespace {
 
 constexpr std::uint32_t min_capacity = 256;
-// Statements beyond this many keep no definition hint.
-constexpr std::int32_t max_hinted_statements = 1 << 22;
 
 std::uint16_t module_of(const AsmState& state, std::string_view name) {
     return is_local_name(state, name) ? static_cast<std::uint16_t>(state.modules.current) : 0;
 }
 
-// The record of name (in module) first defined at the current statement, as
-// the statement's hint names it; -1 when there is no hint or the record is not
-// that one (then the hash or the search decides). A relative label is its
-// name, module and statement; any other name is its name and module alone.
-std::int32_t hinted_definition(const AsmState& state, std::string_view name, std::uint32_t module) {
-    const SymbolState& symbols = state.symbols;
-    std::int32_t statement = state.lines.statement_number;
-    if (statement < 0 || static_cast<std::size_t>(statement) >= symbols.definition_hints.size())
-        return -1;
-    std::uint32_t hint = symbols.definition_hints[static_cast<std::size_t>(statement)];
-    if (hint == 0 || hint > symbols.count) return -1;
-    std::uint32_t number = hint - 1;
+// The record of name (in module) first defined at the current statement, if
+// it is the one after the record last defined again (see next_definition);
+// -1 otherwise, and then the hash or the search decides. A relative label is
+// its name, module and statement; any other name is its name and module alone.
+std::int32_t expected_definition(AsmState& state, std::string_view name, std::uint32_t module) {
+    SymbolState& symbols = state.symbols;
+    // Pass 1 defines each record for the first time.
+    if (state.pass == 1) return -1;
+    if (symbols.next_definition_pass != state.pass) {
+        symbols.next_definition_pass = static_cast<std::uint8_t>(state.pass);
+        symbols.next_definition = 0;
+    }
+    std::uint32_t number = symbols.next_definition;
+    if (number >= symbols.count) return -1;
     const std::uint8_t* raw = state.store.block_data(symbols.handle) + number * symbol_record_size;
     const StoredSymbol stored(raw);
-    if (stored.module() != module || stored.statement() != statement || stored.name() != name)
+    if (stored.statement() != state.lines.statement_number || stored.module() != module ||
+        stored.name() != name)
         return -1;
     return static_cast<std::int32_t>(number);
-}
-
-void remember_definition(AsmState& state, std::uint32_t number) {
-    ZeroedArray<std::uint32_t>& hints = state.symbols.definition_hints;
-    std::int32_t statement = state.lines.statement_number;
-    if (statement < 0 || statement >= max_hinted_statements) return;
-    auto index = static_cast<std::size_t>(statement);
-    // Sized for the statements stored at once; macro calls may number more.
-    if (index >= hints.size()) {
-        auto stored = static_cast<std::size_t>(std::max(state.options.statements_stored, 0));
-        std::size_t count = std::max({index + 1, 2 * hints.size(), stored + 1});
-        bool grown = hints.empty()
-                         ? hints.assign_zero(count, huge_pages_pay(stored * sizeof(std::uint32_t)))
-                         : hints.grow(count);
-        if (!grown) return; // no hint: the hash or the search finds the record
-    }
-    hints[index] = number + 1;
 }
 
 void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
@@ -113,7 +97,6 @@ std::uint32_t append_record(AsmState& state, std::string_view name, std::uint32_
         throw std::bad_alloc();
     note_value(symbols, number, value, static_cast<std::uint8_t>(state.pass));
     ++symbols.count;
-    remember_definition(state, number);
     return number;
 }
 
@@ -190,7 +173,8 @@ bool init_symbol_table(AsmState& state) {
     symbols.hash_slots.clear();
     symbols.pass3_read_value.clear();
     symbols.pass3_read.clear();
-    symbols.definition_hints.clear();
+    symbols.next_definition = 0;
+    symbols.next_definition_pass = 0;
     symbols.values.clear();
     symbols.pending.clear();
     symbols.pending_before_plus = 0;
@@ -222,7 +206,6 @@ void release_symbol_table(AsmState& state) {
     std::vector<std::uint32_t>().swap(symbols.hash_slots);
     std::vector<std::int32_t>().swap(symbols.pass3_read_value);
     std::vector<std::uint8_t>().swap(symbols.pass3_read);
-    symbols.definition_hints.clear();
     symbols.values.clear();
     std::vector<std::uint32_t>().swap(symbols.pending);
 }
@@ -348,13 +331,13 @@ std::int32_t insert_symbol(AsmState& state, SymbolRecord record) {
 std::uint32_t define_symbol(AsmState& state, std::string_view name, std::int32_t value,
                             std::uint8_t size_code) {
     name = name.substr(0, std::min(name.size(), max_name_length));
-    // A name defined again where it was first defined is found through the
-    // statement's hint, any other known name but a relative label through the
-    // hash: neither needs a search.
+    // A name defined again where it was first defined is most often the
+    // record expected next, any other known name but a relative label is
+    // found through the hash: neither needs a search.
     SymbolState& symbols = state.symbols;
     bool relative = is_relative_name(name);
     std::uint32_t module = module_of(state, name);
-    std::int32_t known = hinted_definition(state, name, module);
+    std::int32_t known = expected_definition(state, name, module);
     if (known < 0 && !relative) {
         reserve_hash_slot(state);
         std::size_t slot = hash_slot(state, NameWords(name), module);
@@ -372,8 +355,6 @@ std::uint32_t define_symbol(AsmState& state, std::string_view name, std::int32_t
         std::int32_t result = insert_indexed(state, name, value, size_code);
         if (result >= 0) return symbols.count - 1;
         number = indexed_number(symbols, static_cast<std::uint32_t>(~result));
-        // An equal relative key was first defined at this very statement.
-        remember_definition(state, number);
     }
     redefine_symbol(state, number, value);
     return number;
@@ -393,6 +374,12 @@ void redefine_symbol(AsmState& state, std::uint32_t number, std::int32_t value) 
     }
     std::uint8_t* stored = state.store.place(symbol_record_size, symbols.handle, offset);
     if (stored == nullptr) store_failure(state);
+    // A record defined again where it was first defined: the next one is
+    // expected after it, however it was found (a statement plan keeps it).
+    if (StoredSymbol(stored).statement() == state.lines.statement_number) {
+        symbols.next_definition = number + 1;
+        symbols.next_definition_pass = static_cast<std::uint8_t>(state.pass);
+    }
     SymbolSlot slot(stored);
     slot.set_value(value);
     if (!same_pass) slot.set_pass(static_cast<std::uint8_t>(state.pass));

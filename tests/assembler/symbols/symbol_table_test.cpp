@@ -172,9 +172,10 @@ TEST_F(SymbolTable, IndexOrderIsTheOrderOfTheKeys) {
     }
 }
 
-// A later pass finds a symbol again through the hint of the statement that
-// first defined it; a hint must never stand for another symbol.
-TEST(SymbolHints, DefinitionsFindTheirOwnRecord) {
+// A later pass tries first the record after the one it last defined again;
+// that record must never stand for another symbol, and definitions out of
+// the first pass's order still find their own.
+TEST(SymbolDefinitions, LaterPassesFindTheirOwnRecord) {
     struct Step {
         int pass;
         std::int32_t statement;
@@ -188,7 +189,7 @@ TEST(SymbolHints, DefinitionsFindTheirOwnRecord) {
         std::vector<std::string> records; // name/module/statement=value, in index order
         int errors;
     };
-    const std::int32_t far = 1 << 23; // beyond the statements that keep a hint
+    const std::int32_t far = 1 << 23;
     const Case cases[] = {
         {"relative label again in a later pass",
          {{1, 5, 0, "-", 1}, {2, 5, 0, "-", 2}},
@@ -218,10 +219,24 @@ TEST(SymbolHints, DefinitionsFindTheirOwnRecord) {
          {{1, 5, 1, "@L", 1}, {2, 5, 2, "@L", 2}, {2, 5, 1, "@L", 3}},
          {"@L/1/5=3", "@L/2/5=2"},
          0},
-        {"statements without hints",
+        {"a statement far on",
          {{1, far, 0, "-", 1}, {2, far, 0, "-", 2}, {2, far, 0, "-", 3}, {2, far, 0, "A", 4}},
          {"-/0/8388608=3", "A/0/8388608=4"},
          1},
+        {"a later pass in another order",
+         {{1, 5, 0, "-", 1}, {1, 6, 0, "-", 2}, {1, 7, 0, "A", 3},
+          {2, 7, 0, "A", 4}, {2, 6, 0, "-", 5}, {2, 5, 0, "-", 6}},
+         {"-/0/5=6", "-/0/6=5", "A/0/7=4"},
+         0},
+        {"a record new in a later pass between the others",
+         {{1, 5, 0, "-", 1}, {1, 7, 0, "-", 2}, {2, 5, 0, "-", 3}, {2, 6, 0, "B", 4},
+          {2, 7, 0, "-", 5}, {3, 5, 0, "-", 6}, {3, 6, 0, "B", 7}, {3, 7, 0, "-", 8}},
+         {"-/0/5=6", "-/0/7=8", "B/0/6=7"},
+         0},
+        {"the expected record at the statement, but another name",
+         {{1, 5, 0, "-", 1}, {1, 6, 0, "-", 2}, {2, 5, 0, "+", 3}, {2, 6, 0, "-", 4}},
+         {"+/0/5=3", "-/0/5=1", "-/0/6=4"},
+         0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.title);
