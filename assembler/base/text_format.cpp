@@ -57,18 +57,21 @@ ShortText expand_tabs(std::string_view text) {
     return result;
 }
 
-ShortText int_text(std::int32_t value) {
-    char buffer[12];
-    int length = 0;
+std::string_view int_digits(std::int32_t value, char (&digits)[11]) {
     std::uint32_t magnitude =
         value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    char* begin = digits + sizeof digits;
     do {
-        buffer[length++] = static_cast<char>('0' + magnitude % 10);
+        *--begin = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    if (value < 0) buffer[length++] = '-';
-    std::reverse(buffer, buffer + length);
-    return ShortText(std::string_view(buffer, static_cast<std::size_t>(length)));
+    if (value < 0) *--begin = '-';
+    return std::string_view(begin, static_cast<std::size_t>(digits + sizeof digits - begin));
+}
+
+ShortText int_text(std::int32_t value) {
+    char digits[11];
+    return ShortText(int_digits(value, digits));
 }
 
 ShortText hex_text(std::int32_t value, int digits) {

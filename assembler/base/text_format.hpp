@@ -18,6 +18,9 @@ ShortText trim_right(std::string_view text);
 ShortText strip_spaces(std::string_view text);
 ShortText expand_tabs(std::string_view text);
 ShortText int_text(std::int32_t value);
+// The decimal text of value, as int_text gives it, written at the end of
+// digits; no ShortText is built.
+std::string_view int_digits(std::int32_t value, char (&digits)[11]);
 ShortText hex_text(std::int32_t value, int digits);
 
 inline char upper_char(char c) {

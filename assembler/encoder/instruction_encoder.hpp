@@ -34,6 +34,7 @@ enum class PlanKind : std::uint8_t {
     data,              // a data list: its items (PlanState::items)
     storage,           // a reserved area: its count's term
     assignment,        // a symbol given a value: the label record and the value's term
+    macro_call,        // a stored statement's macro call: the macro's record, its arguments' items
 };
 
 // What a table instruction's plan keeps of its expression: the cache entry,

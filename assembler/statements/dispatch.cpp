@@ -80,8 +80,9 @@ ErrorCode macro_call(AsmState& state, const StatementFields& fields) {
     }
     std::string_view name = fields.opcode.substr(fields.opcode.empty() ? 0 : 1);
     SymbolRecord macro;
-    if (find_symbol_record(state, name, &macro) >= 0 && macro.size_code == macro_size_code)
-        return call_macro(state, fields.operand, macro, name);
+    std::int32_t number = find_symbol_record(state, name, &macro);
+    if (number >= 0 && macro.size_code == macro_size_code)
+        return call_macro(state, fields.operand, macro, name, number);
     diagnose(state, errors::illegal_operator, status);
     return status;
 }
@@ -250,6 +251,16 @@ namespace {
 }
 
 } // namespace
+
+ErrorCode replay_macro_call(AsmState& state, const StatementPlan& plan,
+                            const StatementFields& fields) {
+    // The record the plan names is the one the name finds: names keep their
+    // records, and the plan holds only in the module it was made in.
+    SymbolRecord macro;
+    if (!read_symbol_record(state, plan.entry, macro) || macro.size_code != macro_size_code)
+        return macro_call(state, fields);
+    return replay_call(state, plan, macro, fields.opcode.substr(fields.opcode.empty() ? 0 : 1));
+}
 
 ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields) {
     const KeywordRow& row = keyword_row(fields.keyword_index);

@@ -8,8 +8,12 @@
 namespace vorn {
 
 struct AsmState;
+struct StatementPlan;
 
 ErrorCode dispatch_statement(AsmState& state, const StatementFields& fields);
+// A macro call statement from its plan (kind macro_call), as dispatched.
+ErrorCode replay_macro_call(AsmState& state, const StatementPlan& plan,
+                            const StatementFields& fields);
 // For the debugger files: where the label's first byte goes in the object.
 void note_label_offset(AsmState& state, std::string_view label);
 ErrorCode comment_block_line(AsmState& state, const StatementFields& fields);

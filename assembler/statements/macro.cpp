@@ -136,44 +136,37 @@ void log_call(AsmState& state, MacroFrame& frame) {
 
 } // namespace
 
-ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolRecord& macro,
-                     std::string_view name) {
-    ErrorCode status = 0;
-    const std::int32_t call_statement = state.diagnostics.statement;
-    if (!bracketed(operand)) {
-        diagnose(state, errors::bad_macro_call, status);
-        return status;
-    }
-    // The arguments go straight to the frame the call would open (a call
-    // too deep reads them into a list of its own, which it then drops).
-    MacroState& macros = state.macros;
-    const auto level = static_cast<std::size_t>(macros.depth);
-    ShortText* arguments = macros.arguments_too_deep.data();
-    if (macros.depth < max_macro_depth) {
-        if (macros.frames.size() <= level) macros.frames.resize(level + 1);
-        arguments = macros.frames[level].argument_texts.data();
-    }
-    std::size_t argument_count = 0;
-    // Texts are copied by their length only: a whole ShortText is 256 bytes.
-    bool arguments_fit = split_list(operand, [&](std::size_t index, std::string_view element) {
-        ShortText& argument = arguments[index];
-        if (double_quoted(element)) {
-            argument.assign_inline(element.substr(1, element.size() - 2));
-        } else {
-            EvalResult result = evaluate_expression(state, element);
-            argument.assign_inline(int_text(result.code != 0 ? 0 : result.value).view());
-        }
-        argument.truncate(max_name_length);
-        argument_count = index + 1;
-    });
+namespace {
 
+// Where a call reads its arguments into: the frame it would open (a call too
+// deep reads them into a list of its own, which it then drops).
+ShortText* argument_room(MacroState& macros) {
+    const auto level = static_cast<std::size_t>(macros.depth);
+    if (macros.depth >= max_macro_depth) return macros.arguments_too_deep.data();
+    if (macros.frames.size() <= level) macros.frames.resize(level + 1);
+    return macros.frames[level].argument_texts.data();
+}
+
+// An argument that is an expression: the decimal text of its value.
+void assign_value(ShortText& argument, EvalResult result) {
+    char digits[11];
+    argument.assign_inline(int_digits(result.code != 0 ? 0 : result.value, digits));
+}
+
+// The call of the macro defined at definition_position, its arguments read:
+// the frame is opened and the records of the definition follow.
+ErrorCode open_call(AsmState& state, std::int32_t definition_position, std::string_view name,
+                    std::size_t argument_count, bool arguments_fit) {
+    ErrorCode status = 0;
+    MacroState& macros = state.macros;
+    const std::int32_t call_statement = state.diagnostics.statement;
     std::int32_t return_position = state.lines.position;
     LineStoreState& lines = state.lines;
     const MacroDefinition* definition = nullptr;
-    if (macro.value >= 0 && macro.value < lines.end) {
-        definition = &read_definition(state, macro.value);
+    if (definition_position >= 0 && definition_position < lines.end) {
+        definition = &read_definition(state, definition_position);
         // Where reading the record leaves the store and the line number.
-        lines.record_position = macro.value;
+        lines.record_position = definition_position;
         lines.position = definition->next_position;
         state.diagnostics.line_number = definition->line_number;
         state.diagnostics.subline_number = definition->subline_number;
@@ -192,15 +185,15 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
         lines.position = return_position;
         return status;
     }
-    MacroFrame& frame = macros.frames[level];
+    MacroFrame& frame = macros.frames[static_cast<std::size_t>(macros.depth)];
     frame.return_position = return_position;
     frame.parameter_count = static_cast<std::uint8_t>(name_count);
     frame.call_statement = call_statement;
-    frame.definition_position = macro.value;
+    frame.definition_position = definition_position;
     if (state.pass == 3) frame.name.assign(name); // read only by the reports of pass 3
     // The parameter names stay from the last call of the same macro at this level.
-    if (frame.names_of != macro.value) {
-        frame.names_of = macro.value;
+    if (frame.names_of != definition_position) {
+        frame.names_of = definition_position;
         frame.name_starts.fill(false);
         std::string_view names = definition->names;
         for (std::size_t i = 0; i < name_count; ++i) {
@@ -215,6 +208,80 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
     log_call(state, frame);
     ++macros.depth;
     return 0;
+}
+
+} // namespace
+
+ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolRecord& macro,
+                     std::string_view name, std::int32_t record_number) {
+    ErrorCode status = 0;
+    if (!bracketed(operand)) {
+        diagnose(state, errors::bad_macro_call, status);
+        return status;
+    }
+    MacroState& macros = state.macros;
+    ShortText* arguments = argument_room(macros);
+    // A stored statement's call keeps in its plan how each argument was read.
+    PlanState& plans = state.plans;
+    bool planned = plans.recording && record_number >= 0 && macros.depth == 0;
+    const std::size_t first_item = plans.items.size();
+    std::size_t argument_count = 0;
+    // Texts are copied by their length only: a whole ShortText is 256 bytes.
+    bool arguments_fit = split_list(operand, [&](std::size_t index, std::string_view element) {
+        ShortText& argument = arguments[index];
+        if (double_quoted(element)) {
+            std::string_view text = element.substr(1, element.size() - 2);
+            argument.assign_inline(text);
+            if (planned) {
+                PlannedItem& kept = plans.items.emplace_back();
+                kept.term = static_cast<std::uint8_t>(PlanTerm::text);
+                kept.entry = static_cast<std::uint32_t>(plans.item_texts.size());
+                kept.length = static_cast<std::uint16_t>(text.size());
+                plans.item_texts.append(text);
+            }
+        } else {
+            const std::uint32_t uses_before = state.eval_cache.entry_uses;
+            EvalResult result = evaluate_expression(state, element);
+            if (planned) {
+                PlannedItem& kept = plans.items.emplace_back();
+                planned = take_reading(state, uses_before, kept.entry, kept.term, kept.prefixes);
+            }
+            assign_value(argument, result);
+        }
+        argument.truncate(max_name_length);
+        argument_count = index + 1;
+    });
+    status = open_call(state, macro.value, name, argument_count, arguments_fit);
+    if (planned && status == 0 && macros.depth == 1 && argument_count <= 0xFF) {
+        StatementPlan& plan = *plans.making;
+        plan.kind = static_cast<std::uint8_t>(PlanKind::macro_call);
+        plan.entry = static_cast<std::uint32_t>(record_number);
+        plan.value = static_cast<std::int32_t>(first_item);
+        plan.length = static_cast<std::uint8_t>(argument_count);
+    } else if (plans.recording && record_number >= 0) {
+        plans.items.resize(first_item);
+    }
+    return status;
+}
+
+ErrorCode replay_call(AsmState& state, const StatementPlan& plan, const SymbolRecord& macro,
+                      std::string_view name) {
+    MacroState& macros = state.macros;
+    ShortText* arguments = argument_room(macros);
+    const auto first = static_cast<std::size_t>(plan.value);
+    for (std::size_t k = 0; k < plan.length; ++k) {
+        PlannedItem& item = state.plans.items[first + k];
+        ShortText& argument = arguments[k];
+        if (static_cast<PlanTerm>(item.term) == PlanTerm::text) {
+            argument.assign_inline(
+                std::string_view(state.plans.item_texts).substr(item.entry, item.length));
+        } else {
+            assign_value(argument,
+                         {planned_term_value(state, item.entry, item.term, item.prefixes), 0});
+        }
+        argument.truncate(max_name_length);
+    }
+    return open_call(state, macro.value, name, plan.length, true);
 }
 
 bool substitute_parameters(AsmState& state, StatementFields& fields) {

@@ -63,9 +63,12 @@ ErrorCode dispatch_and_plan(AsmState& state, const StatementFields& fields) {
     plans.recording = true;
     ErrorCode status = dispatch_statement(state, fields);
     plans.recording = false;
-    // A macro call moves on to the records of its definition: it has no plan.
+    // A macro call moves on to the records of its definition; any other
+    // statement that did has no plan.
     if (made->kind == 0 || state.block_mode != block_modes::normal ||
-        state.modules.current > 0xFFFF || state.diagnostics.statement != number) {
+        state.modules.current > 0xFFFF ||
+        (state.diagnostics.statement != number &&
+         static_cast<PlanKind>(made->kind) != PlanKind::macro_call)) {
         made->kind = 0;
         return status;
     }
@@ -171,6 +174,10 @@ void replay_kind(AsmState& state, StatementPlan& plan, const KeywordRow& row, Mn
         break;
     case PlanKind::storage:
         replay_storage(state, plan);
+        break;
+    case PlanKind::macro_call:
+        // Handed over only with its fields (see plan_without_fields).
+        if (fields) replay_macro_call(state, plan, *fields);
         break;
     default:
         break;

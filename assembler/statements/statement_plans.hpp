@@ -88,7 +88,8 @@ inline std::uint16_t brackets_of(const AsmState& state) {
     StatementPlan* plan = plan_that_holds(state, next_stored_statement(state));
     if (plan == nullptr) return nullptr;
     const auto kind = static_cast<PlanKind>(plan->kind);
-    if (kind == PlanKind::other_instruction || (kind == PlanKind::branch && state.pass == 3))
+    if (kind == PlanKind::other_instruction || kind == PlanKind::macro_call ||
+        (kind == PlanKind::branch && state.pass == 3))
         return nullptr;
     return plan;
 }

@@ -282,6 +282,13 @@ std::int32_t find_symbol_record(AsmState& state, std::string_view name, SymbolRe
     return number;
 }
 
+bool read_symbol_record(const AsmState& state, std::uint32_t record_number, SymbolRecord& found) {
+    if (record_number >= state.symbols.count) return false;
+    const std::uint8_t* block = state.store.block_data(state.symbols.handle);
+    StoredSymbol(block + record_number * symbol_record_size).decode_into(found);
+    return true;
+}
+
 std::int32_t read_named_symbol(AsmState& state, std::string_view name, std::int32_t& value) {
     if (state.symbols.count == 0 || name.empty()) return -1;
     // The hash and the record read from one view of the block.

@@ -37,6 +37,9 @@ SymbolRecord read_symbol_at(AsmState& state, std::uint32_t position);
 // Lowest position whose name and module match, or -1; fills found on success.
 // Only the record: record_number is the record's number, or -1.
 std::int32_t find_symbol_record(AsmState& state, std::string_view name, SymbolRecord* found);
+// The record of that number, as find_symbol_record fills it; false when
+// there is none.
+bool read_symbol_record(const AsmState& state, std::uint32_t record_number, SymbolRecord& found);
 std::int32_t find_symbol(AsmState& state, std::string_view name, SymbolRecord* found = nullptr);
 // The label a relative reference ('+' or '-' name) at the current statement
 // means: the nearest '-' label at or before it, or the first '+' label after
