@@ -359,17 +359,16 @@ struct ControlState {
     std::int16_t base_depth = 1;
 };
 
+struct MacroDefinition;
+
 struct MacroFrame {
     std::int32_t return_position = 0;
     std::uint8_t parameter_count = 0;
-    std::array<ShortText, 32> parameter_names;
     std::array<ShortText, 32> argument_texts;
-    // The first characters of the non-empty parameter names: a field holding
-    // none of them is left as it is.
-    std::array<bool, 256> name_starts{};
+    // The definition called, which holds the parameter names.
+    const MacroDefinition* definition = nullptr;
     std::int32_t call_statement = 0;      // the statement that called
     std::int32_t definition_position = 0; // record position of the ".MACRO"
-    std::int32_t names_of = -1;           // the definition parameter_names are of
     ShortText name;
     // The call's place among the pass's calls, and whether the call at that
     // place in the pass before had the same statement number and argument
@@ -387,8 +386,8 @@ struct LoggedCall {
 };
 
 // A ".MACRO" record as a call reads it: where reading it leaves the line
-// store and the line number, and its parameter names (each a length byte and
-// the name), so that later calls need not read and split it again.
+// store and the line number, and its parameter names, so that later calls
+// need not read and split it again. The calls' frames point to it.
 struct MacroDefinition {
     std::int32_t next_position = 0;
     std::int32_t line_number = 0;
@@ -396,7 +395,10 @@ struct MacroDefinition {
     std::int32_t statement = 0;
     bool usable = false; // a ".MACRO" record with a list of at most 32 names
     std::uint8_t name_count = 0;
-    std::string names;
+    std::vector<ShortText> parameter_names;
+    // The first characters of the non-empty parameter names: a field holding
+    // none of them is left as it is.
+    std::array<bool, 256> name_starts{};
 };
 
 struct MacroState {

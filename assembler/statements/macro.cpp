@@ -82,8 +82,8 @@ const MacroDefinition& read_definition(AsmState& state, std::int32_t position) {
         split_list(fields.operand, [&](std::size_t index, std::string_view element) {
             ShortText name = element_text(
                 double_quoted(element) ? element.substr(1, element.size() - 2) : element);
-            definition.names.push_back(static_cast<char>(name.size()));
-            definition.names.append(name.view());
+            if (!name.empty()) definition.name_starts[static_cast<unsigned char>(name[0])] = true;
+            definition.parameter_names.push_back(name);
             definition.name_count = static_cast<std::uint8_t>(index + 1);
         });
     return state.macros.definitions.emplace(position, std::move(definition)).first->second;
@@ -191,20 +191,7 @@ ErrorCode open_call(AsmState& state, std::int32_t definition_position, std::stri
     frame.call_statement = call_statement;
     frame.definition_position = definition_position;
     if (state.pass == 3) frame.name.assign(name); // read only by the reports of pass 3
-    // The parameter names stay from the last call of the same macro at this level.
-    if (frame.names_of != definition_position) {
-        frame.names_of = definition_position;
-        frame.name_starts.fill(false);
-        std::string_view names = definition->names;
-        for (std::size_t i = 0; i < name_count; ++i) {
-            std::size_t length = static_cast<unsigned char>(names[0]);
-            ShortText& parameter = frame.parameter_names[i];
-            parameter.assign(names.substr(1, length));
-            names.remove_prefix(1 + length);
-            if (!parameter.empty())
-                frame.name_starts[static_cast<unsigned char>(parameter[0])] = true;
-        }
-    }
+    frame.definition = definition;
     log_call(state, frame);
     ++macros.depth;
     return 0;
@@ -286,6 +273,7 @@ ErrorCode replay_call(AsmState& state, const StatementPlan& plan, const SymbolRe
 
 bool substitute_parameters(AsmState& state, StatementFields& fields) {
     const MacroFrame& frame = state.macros.frames[static_cast<std::size_t>(state.macros.depth - 1)];
+    const MacroDefinition& definition = *frame.definition;
     std::string_view* views[3] = {&fields.label, &fields.opcode, &fields.operand};
     bool rewritten = false;       // the opcode field
     bool label_rewritten = false; // and the label field
@@ -294,7 +282,7 @@ bool substitute_parameters(AsmState& state, StatementFields& fields) {
         std::string_view& view = *views[f];
         bool may_match = false;
         for (char c : view)
-            may_match |= frame.name_starts[static_cast<unsigned char>(c)];
+            may_match |= definition.name_starts[static_cast<unsigned char>(c)];
         if (!may_match) {
             // No name can be found, so the field keeps its length throughout.
             if (view.size() > max_substituted_field) {
@@ -314,7 +302,7 @@ bool substitute_parameters(AsmState& state, StatementFields& fields) {
                 diagnose(state, errors::bad_macro_call, status);
                 quiet = false;
             }
-            const ShortText& name = frame.parameter_names[i];
+            const ShortText& name = definition.parameter_names[i];
             if (name.empty()) continue;
             std::size_t at = find_short(field.view(), name.view());
             if (at == std::string_view::npos) continue;

@@ -86,7 +86,7 @@ void warn_parameter_in_word(AsmState& state, std::string_view field, std::size_t
         parameter;
     if (!state.macros.warned_parameters.insert(key).second) return;
     std::string text = "parameter ";
-    text += frame.parameter_names[parameter].view();
+    text += frame.definition->parameter_names[parameter].view();
     text += " of macro ";
     text += frame.name.view();
     text += " is replaced inside the word ";
