@@ -131,6 +131,13 @@ struct LineStoreState {
     ExtHandle block_handle = 0;
 };
 
+// A record's value, pass, name length and module, and its name's first 8
+// bytes (zero-padded, as the record keeps them).
+struct SymbolSummary {
+    std::uint64_t packed = 0; // value (bits 0-31), pass (32-39), name length (40-47), module (48-)
+    std::uint64_t head = 0;
+};
+
 struct SymbolState {
     ExtHandle handle = 0;
     bool allocated = false;
@@ -171,11 +178,12 @@ struct SymbolState {
     // the one last defined again is tried first, before the hash or a search.
     std::uint32_t next_definition = 0;
     std::uint8_t next_definition_pass = 0;
-    // By record number, the value and (from bit 32) the pass of each record,
-    // kept beside the records as they are written: the cached terms read a
-    // record's value by its number, and these 8 bytes a record stay in the
-    // processor's caches where the 46-byte records of a large program do not.
-    ZeroedArray<std::uint64_t> values;
+    // By record number, what the reads of a record need, kept beside the
+    // records as they are written: the cached terms read a record's value by
+    // its number, and the hash compares a name's length, module and first 8
+    // bytes here. These 16 bytes a record stay in the processor's caches where
+    // the 46-byte records of a large program do not.
+    ZeroedArray<SymbolSummary> summaries;
 };
 
 // Expressions already read, by their text: the terms and operators of each,

@@ -6,10 +6,16 @@ namespace vorn {
 
 namespace {
 
-bool holds_name(const std::uint8_t* raw, const NameWords& name, std::uint32_t module) {
-    const StoredSymbol stored(raw);
-    if (stored.name_length() != name.length || stored.module() != module) return false;
-    for (std::size_t i = 0; i < name.count; ++i) {
+// Length, module and the first 8 bytes are compared in the record's summary;
+// only a longer name reads the record itself.
+bool holds_name(const SymbolState& symbols, const std::uint8_t* block, std::uint32_t number,
+                const NameWords& name, std::uint32_t module) {
+    const SymbolSummary& summary = symbols.summaries[number];
+    if (summary.packed >> 40 != (name.length | std::uint64_t{module} << 8) ||
+        summary.head != name.words[0])
+        return false;
+    const StoredSymbol stored(block + std::size_t{number} * symbol_record_size);
+    for (std::size_t i = 1; i < name.count; ++i) {
         std::uint64_t word;
         std::memcpy(&word, stored.name_bytes() + 8 * i, 8);
         if (word != name.words[i]) return false;
@@ -26,7 +32,7 @@ std::size_t hash_slot_in(const SymbolState& symbols, const std::uint8_t* block,
     std::size_t mask = symbols.hash_slots.size() - 1;
     for (std::size_t slot = first_hash_slot(name, module, mask);; slot = (slot + 1) & mask) {
         std::uint32_t number = symbols.hash_slots[slot];
-        if (number == empty_slot || holds_name(block + number * symbol_record_size, name, module))
+        if (number == empty_slot || holds_name(symbols, block, number, name, module))
             return slot;
     }
 }

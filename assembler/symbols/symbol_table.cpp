@@ -52,7 +52,9 @@ void check_phase(AsmState& state, std::uint32_t number, std::int32_t value) {
 }
 
 void note_value(SymbolState& symbols, std::uint32_t number, std::int32_t value, std::uint8_t pass) {
-    symbols.values[number] = static_cast<std::uint32_t>(value) | std::uint64_t{pass} << 32;
+    std::uint64_t& packed = symbols.summaries[number].packed;
+    packed = (packed & ~std::uint64_t{0xFFFFFFFFFF}) | static_cast<std::uint32_t>(value) |
+             std::uint64_t{pass} << 32;
 }
 
 // Pass 3: the first read of a record not yet defined in pass 3 keeps its value.
@@ -92,9 +94,12 @@ std::uint32_t append_record(AsmState& state, std::string_view name, std::uint32_
     SymbolSlot(bytes).write(static_cast<std::uint16_t>(module), name, value, size_code,
                             static_cast<std::uint8_t>(state.pass), state.lines.statement_number);
     if (number >= symbols.capacity) store_failure(state);
-    if (number >= symbols.values.size() &&
-        !symbols.values.grow(std::max<std::size_t>(1024, 2 * symbols.values.size())))
+    if (number >= symbols.summaries.size() &&
+        !symbols.summaries.grow(std::max<std::size_t>(1024, 2 * symbols.summaries.size())))
         throw std::bad_alloc();
+    SymbolSummary& summary = symbols.summaries[number];
+    summary.packed = std::uint64_t{name.size()} << 40 | std::uint64_t{module & 0xFFFF} << 48;
+    summary.head = NameWords(name).words[0];
     note_value(symbols, number, value, static_cast<std::uint8_t>(state.pass));
     ++symbols.count;
     return number;
@@ -175,7 +180,7 @@ bool init_symbol_table(AsmState& state) {
     symbols.pass3_read.clear();
     symbols.next_definition = 0;
     symbols.next_definition_pass = 0;
-    symbols.values.clear();
+    symbols.summaries.clear();
     symbols.pending.clear();
     symbols.pending_before_plus = 0;
     symbols.pending_before_minus = 0;
@@ -206,7 +211,7 @@ void release_symbol_table(AsmState& state) {
     std::vector<std::uint32_t>().swap(symbols.hash_slots);
     std::vector<std::int32_t>().swap(symbols.pass3_read_value);
     std::vector<std::uint8_t>().swap(symbols.pass3_read);
-    symbols.values.clear();
+    symbols.summaries.clear();
     std::vector<std::uint32_t>().swap(symbols.pending);
 }
 
@@ -295,9 +300,10 @@ std::int32_t read_named_symbol(AsmState& state, std::string_view name, std::int3
     const std::uint8_t* block = state.store.block_data(state.symbols.handle);
     std::int32_t number = hashed_record(state, block, name);
     if (number < 0) return -1;
-    const StoredSymbol stored(block + number * symbol_record_size);
-    value = stored.value();
-    note_read(state, static_cast<std::uint32_t>(number), value, stored.pass());
+    // Value and pass as the record holds them, from its summary.
+    const std::uint64_t packed = state.symbols.summaries[static_cast<std::uint32_t>(number)].packed;
+    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(packed));
+    note_read(state, static_cast<std::uint32_t>(number), value, static_cast<std::uint8_t>(packed >> 32));
     return number;
 }
 
@@ -372,7 +378,7 @@ void redefine_symbol(AsmState& state, std::uint32_t number, std::int32_t value) 
     // size code between them as it was.
     SymbolState& symbols = state.symbols;
     std::uint32_t offset = number * static_cast<std::uint32_t>(symbol_record_size);
-    bool same_pass = static_cast<std::uint8_t>(symbols.values[number] >> 32) == state.pass;
+    bool same_pass = static_cast<std::uint8_t>(symbols.summaries[number].packed >> 32) == state.pass;
     if (same_pass) {
         ErrorCode status = 0;
         diagnose(state, errors::duplicate_symbol, status);

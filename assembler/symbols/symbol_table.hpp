@@ -74,7 +74,7 @@ void note_early_read(AsmState& state, std::uint32_t record_number, std::int32_t 
 // cached symbol term, so inline), and the read noted as note_symbol_read
 // notes it.
 inline SymbolReading read_symbol_value(AsmState& state, std::uint32_t record_number) {
-    std::uint64_t packed = state.symbols.values[record_number];
+    std::uint64_t packed = state.symbols.summaries[record_number].packed;
     SymbolReading read{static_cast<std::int32_t>(static_cast<std::uint32_t>(packed)),
                        static_cast<std::uint8_t>(packed >> 32)};
     if (state.pass == 3 && read.pass != 3) [[unlikely]]

@@ -125,6 +125,53 @@ TEST_F(SymbolTable, RedefinitionFollowsThePass) {
     EXPECT_EQ(state.symbols.count, 1u);
 }
 
+// The hash tells names apart by their length, module and every byte, also
+// where they share their first eight bytes or differ only past them.
+TEST_F(SymbolTable, NamedReadsFindEachNameOfALikeFamily) {
+    struct Name {
+        const char* text;
+        std::uint32_t module;
+        std::int32_t value;
+    };
+    const Name names[] = {
+        {"LONGNAME", 0, 1},         {"LONGNAM", 0, 2},
+        {"LONGNAME_A", 0, 3},       {"LONGNAME_B", 0, 4},
+        {"LONGNAME_AB", 0, 5},      {"LONGNAME_LONGNAME_LONGNAME_X", 0, 6},
+        {"LONGNAME_LONGNAME_LONGNAME_Y", 0, 7},
+        {"@LONGNAME_A", 1, 8},      {"@LONGNAME_A", 2, 9},
+        {"@L", 1, 10},
+    };
+    std::int32_t statement = 1;
+    for (const Name& name : names) {
+        state.modules.current = name.module;
+        state.lines.statement_number = statement++;
+        define_symbol(state, name.text, name.value, 0);
+    }
+    for (const Name& name : names) {
+        SCOPED_TRACE(name.text);
+        state.modules.current = name.module;
+        std::int32_t value = 0;
+        ASSERT_GE(read_named_symbol(state, name.text, value), 0);
+        EXPECT_EQ(value, name.value);
+    }
+    std::int32_t value = 0;
+    state.modules.current = 3;
+    EXPECT_EQ(read_named_symbol(state, "@LONGNAME_A", value), -1);
+    state.modules.current = 0;
+    for (const char* text : {"LONGNAME_C", "LONGNAMEX", "LONGNAME_LONGNAME_LONGNAME_Z", "LONGNA"})
+        EXPECT_EQ(read_named_symbol(state, text, value), -1) << text;
+    // Many names of one length and one start, so that probes pass each other.
+    auto family = [](int i) { return "LONGNAME_" + std::to_string(10000 + i); };
+    for (int i = 0; i < 3000; ++i) {
+        state.lines.statement_number = statement++;
+        define_symbol(state, family(i), 100 + i, 0);
+    }
+    int wrong = 0;
+    for (int i = 0; i < 3000; ++i)
+        wrong += read_named_symbol(state, family(i), value) < 0 || value != 100 + i;
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(SymbolTable, NamesAreCutAtThirtyTwo) {
     std::string name(40, 'N');
     insert(name.c_str(), 5);
