@@ -462,6 +462,19 @@ std::int32_t planned_term_value(AsmState& state, std::uint32_t& entry, std::uint
     }
 }
 
+void keep_text_item(AsmState& state, std::string_view text) {
+    PlanState& plans = state.plans;
+    PlannedItem& kept = plans.items.emplace_back();
+    kept.term = static_cast<std::uint8_t>(PlanTerm::text);
+    kept.entry = static_cast<std::uint32_t>(plans.item_texts.size());
+    kept.length = static_cast<std::uint16_t>(text.size());
+    plans.item_texts.append(text);
+}
+
+std::string_view kept_text(const AsmState& state, const PlannedItem& item) {
+    return std::string_view(state.plans.item_texts).substr(item.entry, item.length);
+}
+
 bool take_reading(AsmState& state, std::uint32_t uses_before, std::uint32_t& entry,
                   std::uint8_t& term, std::uint8_t& prefixes) {
     const EvalCacheState& cache = state.eval_cache;

@@ -10,6 +10,7 @@ namespace vorn {
 
 struct AsmState;
 struct StatementPlan;
+struct PlannedItem;
 struct StatementFields;
 
 // Encodes an instruction of the row's group with the row's base opcode; the
@@ -56,6 +57,10 @@ std::int32_t planned_term_value(AsmState& state, std::uint32_t& entry, std::uint
 // number or name (nothing is kept then).
 bool take_reading(AsmState& state, std::uint32_t uses_before, std::uint32_t& entry,
                   std::uint8_t& term, std::uint8_t& prefixes);
+// A quoted item of a list kept in the plan being made: its characters.
+void keep_text_item(AsmState& state, std::string_view text);
+// The characters of an item of term text, as keep_text_item kept them.
+std::string_view kept_text(const AsmState& state, const PlannedItem& item);
 
 // A table group's instruction encoded from the plan a former pass made of
 // it, as encode_instruction would encode it. The plan's expression entry is

@@ -104,13 +104,7 @@ ErrorCode define_data(AsmState& state, std::string_view operand, int element_siz
         rest.remove_prefix(length < rest.size() ? length + 1 : length);
         if (is_quote(item.front())) {
             std::size_t count = append_string(state.statement, item, element_size);
-            if (planned) {
-                PlannedItem& text = plans.items.emplace_back();
-                text.term = static_cast<std::uint8_t>(PlanTerm::text);
-                text.entry = static_cast<std::uint32_t>(plans.item_texts.size());
-                text.length = static_cast<std::uint16_t>(count);
-                plans.item_texts.append(item.substr(1, count));
-            }
+            if (planned) keep_text_item(state, item.substr(1, count));
             continue;
         }
         const std::uint32_t uses_before = state.eval_cache.entry_uses;
@@ -142,9 +136,7 @@ void replay_data(AsmState& state, StatementPlan& plan) {
     for (std::size_t k = 0; k < plan.length; ++k) {
         PlannedItem& item = state.plans.items[first + k];
         if (static_cast<PlanTerm>(item.term) == PlanTerm::text) {
-            append_characters(
-                state.statement,
-                std::string_view(state.plans.item_texts).substr(item.entry, item.length), size);
+            append_characters(state.statement, kept_text(state, item), size);
             continue;
         }
         std::int32_t value = planned_term_value(state, item.entry, item.term, item.prefixes);

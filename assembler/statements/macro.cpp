@@ -219,13 +219,7 @@ ErrorCode call_macro(AsmState& state, std::string_view operand, const SymbolReco
         if (double_quoted(element)) {
             std::string_view text = element.substr(1, element.size() - 2);
             argument.assign_inline(text);
-            if (planned) {
-                PlannedItem& kept = plans.items.emplace_back();
-                kept.term = static_cast<std::uint8_t>(PlanTerm::text);
-                kept.entry = static_cast<std::uint32_t>(plans.item_texts.size());
-                kept.length = static_cast<std::uint16_t>(text.size());
-                plans.item_texts.append(text);
-            }
+            if (planned) keep_text_item(state, text);
         } else {
             const std::uint32_t uses_before = state.eval_cache.entry_uses;
             EvalResult result = evaluate_expression(state, element);
@@ -260,8 +254,7 @@ ErrorCode replay_call(AsmState& state, const StatementPlan& plan, const SymbolRe
         PlannedItem& item = state.plans.items[first + k];
         ShortText& argument = arguments[k];
         if (static_cast<PlanTerm>(item.term) == PlanTerm::text) {
-            argument.assign_inline(
-                std::string_view(state.plans.item_texts).substr(item.entry, item.length));
+            argument.assign_inline(kept_text(state, item));
         } else {
             assign_value(argument,
                          {planned_term_value(state, item.entry, item.term, item.prefixes), 0});
